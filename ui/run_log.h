@@ -1,0 +1,29 @@
+// The run log's file side: the dated log file beside the executable, its entries and the text
+// of the error box. The window adds the view side (main_window.cpp).
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+namespace xqv {
+
+// "<exe folder>\Logs\DDMMYY-hhmmss_Updater.log" for the moment `now`.
+std::string LogFileName(const std::string& exeFolder, const SYSTEMTIME& now);
+
+// Creates the Logs folder (with missing parents) and the empty log file, truncating an older
+// file of the same name. Throws InOutError when the folder or file cannot be made.
+void CreateLogFile(const std::string& exeFolder, const std::string& fileName);
+
+// The current date in the user's short date format, " - ", the current time in the user's
+// long time format, ": ", then text: one entry as the view shows it.
+std::string TimeStampedLine(const std::string& text);
+
+// Appends CR, line, CR LF to the file; throws InOutError with the runtime's text for the failure
+// ("File access denied", "Disk full", ...).
+void AppendLogEntry(const std::string& fileName, const std::string& line);
+
+// The error box text: the message with a full stop added when it is not empty and its last
+// character's code is above that of ".".
+std::string ErrorBoxText(const std::string& message);
+
+} // namespace xqv
