@@ -1,0 +1,33 @@
+// The script runner: runs a migration script through the script library (SqlScript.dll),
+// loaded for each run from the program's folder first, and turns what the library reports
+// into log view lines and one error for the caller.
+#pragma once
+
+#include <string>
+#include "run_window.h"
+
+namespace xqv {
+
+// Checks the parameters and the script, loads the library, connects with the connect
+// parameter string and runs the script: its text (isText) or the file at that path. logView
+// receives the statements and the failure blocks (none: nullptr). Log mode 1 (verbose) stops
+// at the first failing statement and raises "Ошибка применения скрипта!" with the failure;
+// log mode 0 (quiet) goes on and raises nothing for failing statements. Raises xqv::Error for
+// every other failure; the library is unloaded on every path once loaded.
+void ExecScript(bool isText, const std::string& clientLibrary, const std::string& database,
+                const std::string& userName, const std::string& charSet,
+                const std::string& password, const std::string& roleName, const std::string& script,
+                RunWindow* logView, int logMode);
+
+// ExecScript for a script given as text.
+void RunScriptText(const std::string& clientLibrary, const std::string& database,
+                   const std::string& userName, const std::string& charSet,
+                   const std::string& password, const std::string& roleName,
+                   const std::string& scriptText, RunWindow* logView, int logMode);
+
+// The connect parameter string: the values inserted as they are, without escaping.
+std::string ScriptConnectParams(const std::string& clientLibrary, const std::string& database,
+                                const std::string& userName, const std::string& charSet,
+                                const std::string& password, const std::string& roleName);
+
+} // namespace xqv
