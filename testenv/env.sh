@@ -40,6 +40,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 LOCALE_DIR=$TESTENV_DIR/locale
 FB_DIR=$TESTENV_DIR/firebird
+# The server's security database lies on a short path of this environment's own, wherever the
+# clone is: for every services request that names a database the server stores an item of
+# 2 x (this path's length) + (user name's length) + 51 bytes and refuses it beyond 255.
+FB_SECURITY_DB=/var/tmp/xqv-fb/$(realpath -m "$TESTENV_DIR" | md5sum | cut -c1-12)/security3.fdb
+# The locale every start of the server gets (C.UTF-8 is built into the C library).
+FB_LOCALE=C.UTF-8
 SMALL_DRIVE_DIR=$TESTENV_DIR/smalldrive
 XVFB_PIDFILE=$TESTENV_DIR/xvfb.pid
 XVFB_DISPLAYFILE=$TESTENV_DIR/display

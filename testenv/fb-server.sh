@@ -66,18 +66,19 @@ write_firebird_config() {
     cp -f "$sys/intl/libfbintl.so" /etc/firebird/3.0/fbintl.conf "$FB_DIR/intl/"
     cp -f "$sys/firebird.msg" "$FB_DIR/"
     cp -f /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbintl.conf "$FB_DIR/"
-    [ -f "$FB_DIR/security3.fdb" ] || cp /var/lib/firebird/3.0/system/security3.fdb "$FB_DIR/"
+    mkdir -p "${FB_SECURITY_DB%/*}"
+    [ -f "$FB_SECURITY_DB" ] || cp /var/lib/firebird/3.0/system/security3.fdb "$FB_SECURITY_DB"
     cat >"$FB_DIR/firebird.conf" <<CONF
 RemoteServicePort = $FB_PORT
 RemoteBindAddress = $FB_HOST
-SecurityDatabase = $FB_DIR/security3.fdb
+SecurityDatabase = $FB_SECURITY_DB
 ServerMode = Super
 WireCrypt = Enabled
 AuthServer = Srp, Legacy_Auth
 UserManager = Srp
 CONF
     cat >"$FB_DIR/databases.conf" <<CONF
-security.db = $FB_DIR/security3.fdb
+security.db = $FB_SECURITY_DB
 {
     RemoteAccess = false
 }
@@ -98,14 +99,17 @@ start_server() {
     write_firebird_config
     log "starting Firebird on $FB_HOST:$FB_PORT"
     # Its own session, and no descriptor of the caller's: a server started from under Wine must
-    # hold nothing of Wine's open.
+    # hold nothing of Wine's open. The server converts database file names with its locale, so
+    # every start, from a shell or from under Wine, gets the same UTF-8 one; without it a
+    # database whose path holds Cyrillic letters cannot be opened.
     (
         for fd in /proc/$BASHPID/fd/*; do
             fd=${fd##*/}
             [ "$fd" -gt 2 ] && eval "exec $fd>&-"
         done
-        FIREBIRD=$FB_DIR FIREBIRD_LOCK=$FB_DIR/lock FIREBIRD_TMP=$FB_DIR/tmp \
-            exec setsid /usr/sbin/firebird </dev/null >>"$FB_DIR/server.log" 2>&1
+        exec env -u LOCPATH -u LANGUAGE LANG=$FB_LOCALE LC_ALL=$FB_LOCALE \
+            FIREBIRD="$FB_DIR" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+            setsid /usr/sbin/firebird </dev/null >>"$FB_DIR/server.log" 2>&1
     ) &
     echo $! >"$FB_DIR/server.pid"
     if ! wait_until 20 server_listening; then

@@ -87,6 +87,34 @@ setup_firebird() {
     set_sysdba_password
 }
 
+# Two limits of the test server that only a deep clone and a non-ASCII location show, tried here
+# so that they stop the set-up with their cause instead of failing tests one by one: an
+# attachment to a database whose path holds Cyrillic letters, blanks and "№", and a services
+# request naming it, the shutdown and online the product sends.
+self_check() {
+    local dir="$FB_DIR/проверка сервера №1" out
+    local database="$dir/база.fdb" script="$FB_DIR/self-check.sql"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    printf "CREATE DATABASE '%s';\n" "$FB_HOST/$FB_PORT:$database" >"$script"
+    if ! out=$(LC_ALL=$FB_LOCALE isql -password "$FB_PASSWORD" -i "$script" 2>&1); then
+        log "self-check failed: the test server cannot make or open a database whose path holds Cyrillic letters ($database): $out"
+        log "the server converts file names with its locale; testenv/fb-server.sh starts it with $FB_LOCALE, see $FB_DIR/server.log"
+        exit 1
+    fi
+    local request
+    for request in "prp_shutdown_db 0" prp_db_online; do
+        # shellcheck disable=SC2086
+        if ! out=$(LC_ALL=$FB_LOCALE fbsvcmgr "$FB_HOST/$FB_PORT:service_mgr" user "$FB_USER" \
+            password "$FB_PASSWORD" action_properties dbname "$database" $request 2>&1); then
+            log "self-check failed: the test server refuses a services request naming a database ($request): $out"
+            log "for such a request the server stores 2 x the length of its security database's path ($FB_SECURITY_DB, ${#FB_SECURITY_DB} characters) + the user name + 51 bytes, and refuses more than 255"
+            exit 1
+        fi
+    done
+    rm -rf "$dir" "$script"
+}
+
 # A small drive S: (an 8 MB tmpfs) for the tests that need a disk nearly full. Without the right
 # to mount it the drive is missing, and those tests say so and skip.
 setup_small_drive() {
@@ -116,4 +144,5 @@ setup_display
 setup_prefix
 setup_small_drive
 setup_firebird
+self_check
 log "ready (prefix $WINEPREFIX, display $(cat "$XVFB_DISPLAYFILE"), Firebird $FB_HOST:$FB_PORT)"
