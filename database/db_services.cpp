@@ -1,6 +1,7 @@
 #include "db_services.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include "errors.h"
 #include "fb_client.h"
@@ -15,10 +16,10 @@ void AppendInt32(std::string& buffer, unsigned value) {
 }
 
 // The action byte and the database path item.
-std::string PropertiesRequest(const std::string& path) {
+std::string DatabaseRequest(char action, const std::string& path) {
     // The whole request must fit the 16-bit length of isc_service_start.
     if (path.size() > 0xFFFF - 16) throw Error("Путь к базе данных слишком длинный!");
-    std::string request(1, isc_action_svc_properties);
+    std::string request(1, action);
     if (!path.empty()) {
         request += static_cast<char>(isc_spb_dbname);
         request += static_cast<char>(path.size() & 0xff);
@@ -28,22 +29,53 @@ std::string PropertiesRequest(const std::string& path) {
     return request;
 }
 
-void SendRequest(const std::string& clientLibrary, const std::string& database,
-                 const std::string& userName, const std::string& password, bool shutdown) {
+// The action byte, the database path item and one options item.
+std::string OptionsRequest(char action, const std::string& path, unsigned options) {
+    std::string request = DatabaseRequest(action, path);
+    request += static_cast<char>(isc_spb_options);
+    AppendInt32(request, options);
+    return request;
+}
+
+// The service manager of the database's server, attached, with the request build(path) started
+// on it; it detaches when the owner lets go. The parameters and the request are checked before
+// the client library is loaded or anything is contacted.
+std::unique_ptr<fb::ServiceAttachment> StartRequest(const std::string& clientLibrary,
+                                                    const std::string& database,
+                                                    const std::string& userName,
+                                                    const std::string& password,
+                                                    std::string (*build)(const std::string&)) {
     CheckDbParams(clientLibrary, database, userName, password);
     const DbLocation location = SplitDatabaseString(database);
     const std::string spb = BuildServiceSpb(userName, password);
-    const std::string request =
-        shutdown ? BuildShutdownRequest(location.path) : BuildOnlineRequest(location.path);
-    auto client = fb::SharedClientLibrary(clientLibrary);
-    const std::string serviceName = ServiceManagerName(location);
+    const std::string request = build(location.path);
+    auto service = std::make_unique<fb::ServiceAttachment>(fb::SharedClientLibrary(clientLibrary));
+    service->Attach(ServiceManagerName(location), spb);
+    service->Start(request);
+    return service;
+}
 
-    fb::ServiceAttachment service(client);
-    service.Attach(serviceName, spb);
-    service.Start(request);
+void SendRequest(const std::string& clientLibrary, const std::string& database,
+                 const std::string& userName, const std::string& password, bool shutdown) {
+    const auto service = StartRequest(clientLibrary, database, userName, password,
+                                      shutdown ? BuildShutdownRequest : BuildOnlineRequest);
     // The server finishes the shutdown in the background; give it time before anyone goes on.
     if (shutdown) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    // The owner detaches as it goes, here and on every error above.
+}
+
+// Lines of the form "Name<blanks or tabs>value": the value of the first one named name.
+std::string HeaderValue(const std::string& header, const std::string& name) {
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find('\n', at);
+        if (end == std::string::npos) end = header.size();
+        const std::string line = TrimBlanks(header.substr(at, end - at));
+        if (line.compare(0, name.size(), name) == 0 && line.size() > name.size() &&
+            (line[name.size()] == ' ' || line[name.size()] == '\t'))
+            return TrimBlanks(line.substr(name.size()));
+        at = end + 1;
+    }
+    return "";
 }
 
 } // namespace
@@ -64,17 +96,22 @@ std::string BuildServiceSpb(const std::string& userName, const std::string& pass
 }
 
 std::string BuildShutdownRequest(const std::string& path) {
-    std::string request = PropertiesRequest(path);
+    std::string request = DatabaseRequest(isc_action_svc_properties, path);
     request += static_cast<char>(isc_spb_prp_shutdown_db);
     AppendInt32(request, 1);
     return request;
 }
 
+std::string BuildHeaderRequest(const std::string& path) {
+    return OptionsRequest(isc_action_svc_db_stats, path, isc_spb_sts_hdr_pages);
+}
+
+std::string BuildLimboListRequest(const std::string& path) {
+    return OptionsRequest(isc_action_svc_repair, path, isc_spb_rpr_list_limbo_trans);
+}
+
 std::string BuildOnlineRequest(const std::string& path) {
-    std::string request = PropertiesRequest(path);
-    request += static_cast<char>(isc_spb_options);
-    AppendInt32(request, isc_spb_prp_db_online);
-    return request;
+    return OptionsRequest(isc_action_svc_properties, path, isc_spb_prp_db_online);
 }
 
 void ShutdownDatabase(const std::string& clientLibrary, const std::string& database,
@@ -85,6 +122,36 @@ void ShutdownDatabase(const std::string& clientLibrary, const std::string& datab
 void BringDatabaseOnline(const std::string& clientLibrary, const std::string& database,
                          const std::string& userName, const std::string& password) {
     SendRequest(clientLibrary, database, userName, password, false);
+}
+
+std::string ReadDatabaseHeader(const std::string& clientLibrary, const std::string& database,
+                               const std::string& userName, const std::string& password) {
+    const auto service =
+        StartRequest(clientLibrary, database, userName, password, BuildHeaderRequest);
+    std::string header;
+    for (const std::string& line : service->ReadLines())
+        header += line + "\n";
+    return header;
+}
+
+long ShutdownModeFromHeader(const std::string& header) {
+    if (header.find("Database header page information") == std::string::npos) return -1;
+    const std::string attributes = HeaderValue(header, "Attributes");
+    if (attributes.find("full shutdown") != std::string::npos) return 3;
+    if (attributes.find("single-user maintenance") != std::string::npos) return 2;
+    // Older servers say only "shutdown".
+    if (attributes.find("multi-user maintenance") != std::string::npos ||
+        attributes.find("shutdown") != std::string::npos)
+        return 1;
+    return 0;
+}
+
+void ProbeMaintenanceService(const std::string& clientLibrary, const std::string& database,
+                             const std::string& userName, const std::string& password) {
+    const auto service =
+        StartRequest(clientLibrary, database, userName, password, BuildLimboListRequest);
+    // The service reports a failure of its own when its output is read.
+    service->ReadLines();
 }
 
 } // namespace xqv

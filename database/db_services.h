@@ -1,4 +1,5 @@
-// Switching a database between shutdown and online through the server's service manager.
+// Switching a database between shutdown and online through the server's service manager, and
+// looking at it the same way without changing anything.
 #pragma once
 
 #include <string>
@@ -15,6 +16,21 @@ void ShutdownDatabase(const std::string& clientLibrary, const std::string& datab
 void BringDatabaseOnline(const std::string& clientLibrary, const std::string& database,
                          const std::string& userName, const std::string& password);
 
+// The database's header page as the server's statistics service prints it, one line each
+// ending in a line feed. Raises fb::ClientError with the server's message.
+std::string ReadDatabaseHeader(const std::string& clientLibrary, const std::string& database,
+                               const std::string& userName, const std::string& password);
+// The shutdown mode a header names on its "Attributes" line: 0 online, 1 multi-user
+// maintenance, 2 single-user maintenance, 3 full shutdown; -1 when the text is no header.
+long ShutdownModeFromHeader(const std::string& header);
+
+// Asks the server's maintenance service, the one that takes the shutdown and online requests,
+// to list the database's limbo transactions: the request goes the way a shutdown goes (the
+// service attaches the database for it) and changes nothing. Raises fb::ClientError with the
+// server's message when the server refuses it, as it would refuse the shutdown.
+void ProbeMaintenanceService(const std::string& clientLibrary, const std::string& database,
+                             const std::string& userName, const std::string& password);
+
 // "service_mgr" for a local database, the server part + ":service_mgr" otherwise; a network
 // form without a server part is refused.
 std::string ServiceManagerName(const DbLocation& location);
@@ -24,5 +40,9 @@ std::string BuildServiceSpb(const std::string& userName, const std::string& pass
 // forced shutdown after one second, or the online option.
 std::string BuildShutdownRequest(const std::string& path);
 std::string BuildOnlineRequest(const std::string& path);
+// The statistics action with the database path and the header-page option; the repair action
+// with the database path and the list-limbo-transactions option.
+std::string BuildHeaderRequest(const std::string& path);
+std::string BuildLimboListRequest(const std::string& path);
 
 } // namespace xqv

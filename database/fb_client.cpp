@@ -128,6 +128,25 @@ void ServiceAttachment::Start(const std::string& request) {
         throw StatusError(*client_, status);
 }
 
+std::vector<std::string> ServiceAttachment::ReadLines() {
+    const char items[] = {isc_info_svc_line};
+    std::vector<char> buffer(16384);
+    std::vector<std::string> lines;
+    for (;;) {
+        StatusVector status;
+        if (client_->Api().isc_service_query(status, &handle_, nullptr, 0, nullptr, sizeof items,
+                                             items, static_cast<unsigned short>(buffer.size()),
+                                             buffer.data()))
+            throw StatusError(*client_, status);
+        // isc_info_svc_line, a two-byte length, the text; an empty line: the output has ended.
+        if (buffer[0] != isc_info_svc_line) break;
+        const auto length = static_cast<size_t>(client_->Api().isc_vax_integer(&buffer[1], 2));
+        if (length == 0 || length > buffer.size() - 3) break;
+        lines.emplace_back(&buffer[3], length);
+    }
+    return lines;
+}
+
 void ServiceAttachment::Detach() {
     StatusVector status;
     if (client_->Api().isc_service_detach(status, &handle_)) throw StatusError(*client_, status);

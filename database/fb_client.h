@@ -173,6 +173,10 @@ public:
     void Attach(const std::string& serviceName, const std::string& spb);
     // isc_service_start with a null reserved argument, raising StatusError on failure.
     void Start(const std::string& request);
+    // The output of the request started last, line by line (isc_info_svc_line) until the
+    // service has no more, raising StatusError when a query fails. A line that does not fit
+    // the query's buffer arrives cut.
+    std::vector<std::string> ReadLines();
     void Detach();
 
     bool Attached() const { return handle_ != 0; }

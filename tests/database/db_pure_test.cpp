@@ -149,6 +149,30 @@ TEST(ServiceRequests, AreByteExact) {
               std::string("\x08\x6a\x2c\x01"));
     // No path, no database item.
     EXPECT_EQ(xqv::BuildShutdownRequest(""), std::string("\x08\x07\x01\0\0\0", 6));
+    // The looks: statistics with the header page only, repair listing limbo transactions.
+    EXPECT_EQ(xqv::BuildHeaderRequest(path),
+              std::string("\x0b\x6a\x1e\x00", 4) + path + std::string("\x6c\x04\0\0\0", 5));
+    EXPECT_EQ(xqv::BuildLimboListRequest(path),
+              std::string("\x03\x6a\x1e\x00", 4) + path + std::string("\x6c\x08\0\0\0", 5));
+}
+
+// The mode as the statistics service's header names it, tabs and blanks as the server prints.
+TEST(ServiceRequests, ModeIsReadFromTheHeadersAttributes) {
+    const std::string head = " \nDatabase header page information: \n\tFlags\t\t\t0 \n";
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\tforce write \n"), 0);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\t\n"), 0);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head), 0);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\tforce write, multi-user "
+                                                 "maintenance \n"),
+              1);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\tsingle-user maintenance\n"), 2);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\tforce write, full shutdown\n"),
+              3);
+    // Older servers say only "shutdown".
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributes\t\tshutdown\n"), 1);
+    // A line that only begins like the name is another line; text that is no header says so.
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(head + "\tAttributesX\tfull shutdown\n"), 0);
+    EXPECT_EQ(xqv::ShutdownModeFromHeader("Can't open database file /x.fdb\n"), -1);
 }
 
 TEST(StatusText, JoinsLinesAndDropsOneFinalFullStop) {

@@ -107,6 +107,54 @@ TEST_F(DatabaseServer, ShutdownAndOnlineSwitchTheModeOnceEach) {
     EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
 }
 
+// The looks through the service manager see the mode as the database itself reports it, pass
+// in every mode the shutdown leaves, and change nothing.
+TEST_F(DatabaseServer, ServiceReadsSeeTheModeAndChangeNothing) {
+    const std::string database = dbtest::CreateTestDatabase("db_service_reads.fdb");
+    std::string header = xqv::ReadDatabaseHeader(Library(), database, User(), Password());
+    EXPECT_NE(header.find("Attributes"), std::string::npos) << header;
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(header), kOnline) << header;
+    xqv::ProbeMaintenanceService(Library(), database, User(), Password());
+    EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
+
+    xqv::ShutdownDatabase(Library(), database, User(), Password());
+    header = xqv::ReadDatabaseHeader(Library(), database, User(), Password());
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(header), kMultiUserShutdown) << header;
+    EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kMultiUserShutdown);
+    xqv::BringDatabaseOnline(Library(), database, User(), Password());
+
+    // A wrong password: the server's own message, from both.
+    for (auto read : {+[](const std::string&db, const std::string&password) {
+                          xqv::ReadDatabaseHeader(Library(), db, User(), password);
+                      },
+                      +[](const std::string&db, const std::string&password) {
+                          xqv::ProbeMaintenanceService(Library(), db, User(), password);
+                      }}) {
+        try {
+            read(database, Password() + "x");
+            ADD_FAILURE() << "read with a wrong password";
+        } catch (const xqv::fb::ClientError& e) {
+            EXPECT_EQ(e.Message(), kLoginMessage);
+        }
+    }
+    // A database that is not there is named by the server.
+    const std::string missing = database.substr(0, database.size() - 4) + "_missing.fdb";
+    for (auto read : {+[](const std::string& db) {
+                          xqv::ReadDatabaseHeader(Library(), db, User(), Password());
+                      },
+                      +[](const std::string& db) {
+                          xqv::ProbeMaintenanceService(Library(), db, User(), Password());
+                      }}) {
+        try {
+            read(missing);
+            ADD_FAILURE() << "read a database that is not there";
+        } catch (const xqv::fb::ClientError& e) {
+            EXPECT_NE(e.Message().find("_missing.fdb"), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
+}
+
 TEST_F(DatabaseServer, ShutdownRefusesAnEmptyPasswordBeforeContactingTheServer) {
     try {
         xqv::ShutdownDatabase(Library(), "localhost/1:C:\\none.fdb", User(), "  ");
