@@ -4,6 +4,7 @@
 #include <exception>
 #include "attached_users.h"
 #include "database_probe.h"
+#include "db_services.h"
 #include "errors.h"
 #include "fb_client.h"
 #include "fb_server.h"
@@ -32,6 +33,7 @@ const char* const kRemedyClientLibrary = "Установите клиентск�
 const char* const kRemedyServiceMissing = "Обновление СЕРВЕРНОЙ части выполняется на компьютере, где установлен сервер Firebird с этой базой данных: запустите программу обновления там.";
 const char* const kRemedyServiceStopped = "Запустите службу командой меню «Сервис» -> «Запустить службу Firebird-сервера» и повторите проверку.";
 const char* const kRemedyAttach = "Проверьте пароль пользователя SYSDBA в поле «Пароль» и что сервер Firebird принимает подключения, затем повторите проверку.";
+const char* const kRemedyServices = "Устраните причину, названную в сообщении сервера Firebird (его настройки, доступ к файлу базы данных), и повторите проверку: обновление переводит базу данных в однопользовательский режим через эту же службу.";
 const char* const kRemedyShutdown = "Переведите базу данных в многопользовательский режим командой меню «Сервис» -> «Перевести базу данных в многопользовательский режим (Online)» и повторите проверку.";
 const char* const kRemedyUsers = "Попросите пользователей выйти из программы и повторите проверку. Если продолжить обновление, их подключения будут оборваны принудительно.";
 const char* const kRemedyVersion = "Убедитесь, что база данных имеет ту версию, которую обновляет эта программа обновления: база другой версии (в том числе уже обновленная) этим выпуском не обновляется.";
@@ -278,16 +280,51 @@ bool CheckAttachment(const std::string& password, Problems& problems) {
     return true;
 }
 
-void CheckMode(const std::string& password, Problems& problems) {
+// The server's service manager, through which the run switches the database's mode: the
+// database's header read through it, then (for an online database) a request of the kind the
+// shutdown is, that changes nothing. Answers the mode the header names (-1: not read).
+long CheckServiceManager(const std::string& password, Problems& problems) {
+    const std::string& database = Context.DbConnectString;
+    std::string failure, header;
+    const std::string what = "Служба управления сервером Firebird";
+    if (!Passes([&] { header = ReadDatabaseHeader(ClientLibrary(), database, "SYSDBA", password); },
+                failure)) {
+        Finding(what + ", чтение заголовка базы данных", failure);
+        problems.push_back({"Сервер Firebird отклонил запрос к службе управления для базы данных " +
+                                database + ":\r" + failure,
+                            kRemedyServices});
+        return -1;
+    }
+    const long mode = ShutdownModeFromHeader(header);
+    Finding(what + ", чтение заголовка базы данных", "выполнено");
+    if (mode > 0) return mode;
+    if (!Passes([&] { ProbeMaintenanceService(ClientLibrary(), database, "SYSDBA", password); },
+                failure)) {
+        Finding(what + ", запрос обслуживания базы данных", failure);
+        problems.push_back({"Сервер Firebird отклонил запрос обслуживания базы данных " + database +
+                                ", того же вида, что перевод в однопользовательский режим: "
+                                "обновление остановится на этом переводе.\r" +
+                                failure,
+                            kRemedyServices});
+    } else {
+        Finding(what + ", запрос обслуживания базы данных",
+                "выполнен (тот же вид запроса переводит базу данных в однопользовательский "
+                "режим)");
+    }
+    return mode;
+}
+
+// The mode the header named; where it could not be read, the database's own monitoring table.
+void CheckMode(const std::string& password, long headerMode, Problems& problems) {
     std::string failure;
-    long mode = 0;
+    long mode = headerMode;
     const std::string what = "Режим базы данных";
-    if (!Passes(
-            [&] {
-                mode =
-                    ReadShutdownMode(ClientLibrary(), Context.DbConnectString, "SYSDBA", password);
-            },
-            failure)) {
+    if (mode < 0 && !Passes(
+                        [&] {
+                            mode = ReadShutdownMode(ClientLibrary(), Context.DbConnectString,
+                                                    "SYSDBA", password);
+                        },
+                        failure)) {
         Finding(what, "не определен: " + failure);
         problems.push_back({"Не удалось определить режим базы данных: " + failure, kRemedyAttach});
         return;
@@ -359,7 +396,7 @@ void CheckServerPart(const std::string& password, Problems& problems) {
     CheckLibraries(problems);
     if (CheckService(problems)) {
         if (CheckAttachment(password, problems)) {
-            CheckMode(password, problems);
+            CheckMode(password, CheckServiceManager(password, problems), problems);
             CheckReleaseVersion(password, problems);
         } else {
             Log("Режим базы данных, подключенные пользователи и версия базы данных не "

@@ -154,7 +154,10 @@ ISC_STATUS WINAPI bridge_create_database(ISC_STATUS* status, short length, const
     return result;
 }
 
-/* The products' services requests put isc_spb_dbname right after the action byte. */
+/* The products' services requests put isc_spb_dbname right after the action byte.
+ * XQV_BRIDGE_SERVICES_UNMAPPED=1 plays a server whose service manager cannot reach the database
+ * its attachments reach: the path goes to the server as it is, and the server refuses every
+ * services request naming the database with its own message. */
 ISC_STATUS WINAPI bridge_service_start(ISC_STATUS* status, isc_svc_handle* service,
                                        isc_resv_handle* reserved, unsigned short length,
                                        const ISC_SCHAR* spb) {
@@ -164,7 +167,9 @@ ISC_STATUS WINAPI bridge_service_start(ISC_STATUS* status, isc_svc_handle* servi
     unsigned char* out = NULL;
     ISC_STATUS result;
     if (!target) target = client_function("isc_service_start");
-    if (length >= 4 && in[1] == isc_spb_dbname) {
+    /* The process's Windows environment: a test sets it for the program it starts. */
+    if (length >= 4 && in[1] == isc_spb_dbname &&
+        !GetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", NULL, 0)) {
         unsigned name_length = in[2] | (in[3] << 8);
         if (4u + name_length <= length) {
             char* windows_path = malloc(name_length + 1);

@@ -151,9 +151,10 @@ protected:
     std::vector<std::unique_ptr<xqv::fb::Attachment>> others;
 };
 
-// Everything passes; the release check ran and was rolled back: a check procedure that writes a
-// row leaves none behind.
+// Everything passes, at a location with Cyrillic letters, blanks and "№"; the release check ran
+// and was rolled back: a check procedure that writes a row leaves none behind.
 TEST_F(Readiness, ReadyServerInstallationPassesEveryCheckAndCommitsNothing) {
+    location = kRoot + "\\Сервер Орвелин №2";
     MakeInstallation(location);
     dbtest::Execute(db->Database(), "CREATE TABLE READINESS_TRACE (N INTEGER)");
     dbtest::Execute(db->Database(),
@@ -183,6 +184,8 @@ TEST_F(Readiness, ReadyServerInstallationPassesEveryCheckAndCommitsNothing) {
         "Служба Firebird-сервера \"VelmoraFireXBirdServer\": запущена",
         "Подключение к базе данных " + c + ": выполнено с заданным паролем",
         "Подключенные пользователи: нет",
+        "Служба управления сервером Firebird, чтение заголовка базы данных: выполнено",
+        "Служба управления сервером Firebird, запрос обслуживания базы данных: выполнен",
         "Режим базы данных: многопользовательский (Online)",
         "Проверка версии базы данных: execute procedure Check_Versio(7) - версия подходит "
         "(транзакция отменена)",
@@ -190,6 +193,27 @@ TEST_F(Readiness, ReadyServerInstallationPassesEveryCheckAndCommitsNothing) {
         "Проверка готовности к обновлению завершена: программа готова к обновлению."};
     ExpectInOrder(ViewText(), lines);
     ExpectInOrder(LogBytes(), lines);
+}
+
+// A server whose service manager refuses requests naming the database, although attachments
+// reach it: the run would stop at the shutdown, so the check reports the server's own message.
+TEST_F(Readiness, ServiceManagerThatRefusesIsReportedWithTheServersMessage) {
+    MakeInstallation(location);
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", "1");
+    const std::string report = CheckReadiness();
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", nullptr);
+    const std::string problem = OnlyProblem(
+        report,
+        "Сервер Firebird отклонил запрос к службе управления для базы данных localhost/3051:" +
+            location + "\\DB_Data\\OrveLin.fdb:\r");
+    // The server names the file it could not open.
+    const size_t message = problem.find('\r');
+    EXPECT_NE(problem.find("DB_Data\\OrveLin.fdb", message), std::string::npos) << problem;
+    EXPECT_NE(problem.find("\rЧто сделать: Устраните причину, названную в сообщении сервера"),
+              std::string::npos);
+    // The mode still comes from the database itself.
+    EXPECT_NE(ViewText().find("Режим базы данных: многопользовательский (Online)"),
+              std::string::npos);
 }
 
 TEST_F(Readiness, WrongPasswordIsAFindingWithWhatToDo) {
