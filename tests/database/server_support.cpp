@@ -1,5 +1,6 @@
 #include "server_support.h"
 
+#include "db_services.h"
 #include "fb_dpb.h"
 #include "test_env.h"
 #include "test_place.h"
@@ -71,6 +72,17 @@ long QueryNumber(const std::string& database, const std::string& sql) {
     if (api.isc_dsql_fetch(status, statement.Handle(), 1, output) != 0)
         throw xqv::fb::StatusError(*client, status);
     return static_cast<long>(value);
+}
+
+std::string ServiceRequestRefusal(const std::string& database) {
+    try {
+        xqv::ProbeMaintenanceService(xqv::fb::PlatformClientLibraryName(), database,
+                                     testenv::FbUser(), testenv::FbPassword());
+        return "";
+    } catch (const std::exception& e) {
+        return std::string("the test server refuses services requests naming ") + database +
+               " (testenv/setup.sh checks the server's causes): " + e.what();
+    }
 }
 
 } // namespace dbtest

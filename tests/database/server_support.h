@@ -20,4 +20,9 @@ void Execute(const std::string& database, const std::string& sql);
 // The first column of the first row of a query whose result is an integer.
 long QueryNumber(const std::string& database, const std::string& sql);
 
+// Empty when the server's service manager takes a request naming the database of the kind the
+// shutdown is; otherwise why not, in the server's words. Server tests check it first, so that a
+// server that cannot switch modes fails them at once with the cause instead of at each wait.
+std::string ServiceRequestRefusal(const std::string& database);
+
 } // namespace dbtest

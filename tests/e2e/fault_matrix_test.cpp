@@ -108,11 +108,14 @@ protected:
     static std::string Reached() { return kRoot + "\\reached.txt"; }
 
     // The sample database at version 6, made once for all tests; each server installation gets
-    // a copy, so that each run works on a file of its own.
+    // a copy, so that each run works on a file of its own. A server that would refuse the runs'
+    // shutdown fails the test here, with its message, not at each run's waits.
     static void MakeMaster() {
-        if (master) return;
-        master = std::make_unique<testenv::ScriptDatabase>("OrveLin", kMasterRoot);
-        master->CreateVersion6();
+        if (!master) {
+            master = std::make_unique<testenv::ScriptDatabase>("OrveLin", kMasterRoot);
+            master->CreateVersion6();
+        }
+        ASSERT_EQ(dbtest::ServiceRequestRefusal(master->Database()), "");
     }
 
     struct Installation {
@@ -140,10 +143,14 @@ protected:
         return i;
     }
 
-    // Waits until the updater has stopped at point.
-    static bool WaitReached(const std::string& point) {
-        for (int wait = 0; wait < 1200; ++wait, Sleep(100))
+    // Waits until the updater has stopped at point; false at once when the run has ended before
+    // it (an error box is up, or the process is gone), and after two minutes at the most.
+    bool WaitReached(const std::string& point) {
+        for (int wait = 0; wait < 1200; ++wait, Sleep(100)) {
             if (testfiles::ReadBytes(Reached()) == point) return true;
+            if ((program && program->WaitExit(0)) || FindWindowA("#32770", title.c_str()))
+                return testfiles::ReadBytes(Reached()) == point;
+        }
         return false;
     }
 
@@ -256,7 +263,7 @@ struct Cell {
 TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds) {
     const auto started = std::chrono::steady_clock::now();
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
-    MakeMaster();
+    ASSERT_NO_FATAL_FAILURE(MakeMaster());
     const std::string release = testfiles::FromUnixPath(XQV_RELEASE_CLIENT_DIR);
 
     std::map<std::string, std::string> table[2];
@@ -372,7 +379,7 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
 // the one before stage 12; after stage 12 there is nothing left to lose.
 TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
-    MakeMaster();
+    ASSERT_NO_FATAL_FAILURE(MakeMaster());
     struct Kill {
         const char* point;
         bool backupMade; // the backup was complete when the process was killed
@@ -449,7 +456,7 @@ TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
 // the update succeeds.
 TEST_F(Faults, AfterAKilledRunTheAdministratorsWayOutEndsInASuccessfulUpdate) {
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
-    MakeMaster();
+    ASSERT_NO_FATAL_FAILURE(MakeMaster());
     const Installation i = MakeInstallation("w", true);
     ASSERT_NO_FATAL_FAILURE(KillAt(i, "in-10"));
 

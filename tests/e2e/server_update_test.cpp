@@ -53,8 +53,11 @@ class ServerUpdate : public UpdaterWindow {
 protected:
     void SetUp() override {
         testfiles::FreshFolder(kRoot);
-        location = kRoot + "\\OrveLin";
+        // Cyrillic letters, blanks and "№", as administrators name their folders: the database's
+        // path reaches the server through the script library and the service manager alike.
+        location = kRoot + "\\Сервер Орвелин №2";
         MakeInstallation(location);
+        ASSERT_EQ(dbtest::ServiceRequestRefusal(db->Database()), "");
     }
     void TearDown() override {
         UpdaterWindow::TearDown();

@@ -12,6 +12,9 @@
 #include "fb_dpb.h"
 #include "script_runner.h"
 #include "test_env.h"
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace testenv {
 
@@ -56,13 +59,19 @@ public:
         const std::string folder = windowsFolder.empty() ? "C:\\xqvtest\\script" : windowsFolder;
         file_ = folder + "\\" + name + ".fdb";
         database_ = "localhost/" + FbPort() + ":" + file_;
+        // The name is in the ANSI code page, which the *A functions take and std::filesystem
+        // does not: a folder with Cyrillic letters would not be made.
+        for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
+            CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+            if (at == std::string::npos) break;
+        }
 #else
         const std::string folder = Dir() + "/script";
         file_ = folder + "/" + name + ".fdb";
         database_ = FbServer() + ":" + file_;
         (void)windowsFolder;
-#endif
         std::filesystem::create_directories(folder);
+#endif
         std::remove(file_.c_str());
     }
     ~ScriptDatabase() {

@@ -172,30 +172,30 @@ inline std::string FromUnixPath(std::string path) {
 
 // The Unix path of a Windows path under Wine (Wine's kernel32 tells it for the folder; the last
 // name is added as it stands, so that a link is named and not what it stands for); empty
-// elsewhere.
+// elsewhere. Like every text of the tests it is in the ANSI code page: RunUnix hands its command
+// to Wine, which turns it into the Unix names' UTF-8.
 inline std::string UnixPath(const std::string& path) {
     using ToUnix = char*(CDECL*)(const wchar_t*);
     auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     const size_t cut = path.find_last_of('\\');
     if (!toUnix || cut == std::string::npos) return "";
-    auto wide = [](const std::string& text) {
+    auto wide = [](const std::string& text, UINT codePage) {
         std::wstring w(text.size() + 1, L'\0');
         w.resize(static_cast<size_t>(
-            MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &w[0], int(w.size())) - 1));
+            MultiByteToWideChar(codePage, 0, text.c_str(), -1, &w[0], int(w.size())) - 1));
         return w;
     };
-    char* folder = toUnix(wide(path.substr(0, cut + 1)).c_str());
+    char* folder = toUnix(wide(path.substr(0, cut + 1), CP_ACP).c_str());
     if (!folder) return "";
-    std::string text = folder;
+    const std::wstring unixFolder = wide(folder, CP_UTF8);
     HeapFree(GetProcessHeap(), 0, folder);
-    const std::wstring name = wide(path.substr(cut + 1));
-    std::string utf8(name.size() * 4 + 1, '\0');
-    utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, &utf8[0],
-                                                        int(utf8.size()), nullptr, nullptr) -
+    std::string text(unixFolder.size() * 2 + 1, '\0');
+    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, unixFolder.c_str(), -1, &text[0],
+                                                        int(text.size()), nullptr, nullptr) -
                                     1));
     if (!text.empty() && text.back() != '/') text += '/';
-    return text + utf8;
+    return text + path.substr(cut + 1);
 }
 
 // Runs a Unix shell command of this machine and waits for it; its exit code, or -1 when it did
