@@ -53,13 +53,21 @@ isql -ch WIN1251 -i "$XQV_ROOT/release/script/schema_v6.sql" "$database"
 
 cd "$run"
 rm -rf Logs
+exe=$run/Updater_OrveLin.exe
+# The first thing that went wrong; the job goes on printing what there is to see, then says it.
+failure=""
+failed() { [ -n "$failure" ] || failure=$1; }
+
 if [ "${XQV_INTERACTIVE:-}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
     DISPLAY=$DISPLAY LOCPATH=$LOCALE_DIR LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 \
-        "$WINELOADER" Updater_OrveLin.exe
+        "$WINELOADER" "$exe" || failed "the updater ended with exit code $?"
 else
-    "$XQV_ROOT/testenv/wine-run.sh" "$bin/xqvdrive.exe" \
-        start Updater_OrveLin.exe \
+    # The driver starts the exe by its full path, checks that the window is that exe's, and
+    # prints its messages in UTF-8.
+    if ! "$XQV_ROOT/testenv/wine-run.sh" "$bin/xqvdrive.exe" \
+        start "$exe" \
         wait Updater_OrveLin 30 \
+        expect-program Updater_OrveLin "$exe" \
         screenshot "$shots/main-window.bmp" \
         menu Updater_OrveLin 305 \
         wait Information 120 \
@@ -72,8 +80,12 @@ else
         press Information "&Yes" \
         wait-text Updater_OrveLin 123 $'Обновление прошло успешно.\r\nЗавершите работу с программой.' 300 \
         screenshot "$shots/main-job-result.bmp" \
-        close Updater_OrveLin
+        close Updater_OrveLin 2>"$TESTENV_DIR/main-job-driver.log"; then
+        failed "the window driver stopped: $(tail -n 1 "$TESTENV_DIR/main-job-driver.log" | tr '\r' ' ')"
+    fi
+    cat "$TESTENV_DIR/main-job-driver.log" >&2
     for shot in main-window main-job-readiness main-job-result; do
+        [ -f "$shots/$shot.bmp" ] || continue
         convert "$shots/$shot.bmp" "$shots/$shot.png" && rm -f "$shots/$shot.bmp"
     done
     echo "main job: the window before the update: $shots/main-window.png"
@@ -81,18 +93,32 @@ else
     echo "main job: the window after the update:  $shots/main-job-result.png"
 fi
 
-log=$(ls -t "$run"/Logs/*_Updater.log | head -n 1)
-lines=$(iconv -f CP1251 -t UTF-8 "$log" | tr '\r' '\n' | sed '/^$/d')
-checked='Проверка готовности к обновлению завершена'
-echo "main job: the readiness check before the update ($log):"
-printf '%s\n' "$lines" | sed -n "/Проверка готовности к обновлению (ничего не изменяется)/,/$checked/p"
-echo "main job: the update run ($log):"
-case $lines in
-*"$checked"*) printf '%s\n' "$lines" | sed "1,/$checked/d" ;;
-*) printf '%s\n' "$lines" ;;
-esac
+# The run log is the one the named exe wrote beside itself.
+log=$(ls -t "$run"/Logs/*_Updater.log 2>/dev/null | head -n 1 || true)
+if [ -z "$log" ]; then
+    failed "$exe wrote no log into $run/Logs"
+else
+    lines=$(iconv -f CP1251 -t UTF-8 "$log" | tr '\r' '\n' | sed '/^$/d')
+    checked='Проверка готовности к обновлению завершена'
+    echo "main job: the readiness check before the update ($log):"
+    printf '%s\n' "$lines" | sed -n "/Проверка готовности к обновлению (ничего не изменяется)/,/$checked/p"
+    echo "main job: the update run ($log):"
+    case $lines in
+    *"$checked"*) printf '%s\n' "$lines" | sed "1,/$checked/d" ;;
+    *) printf '%s\n' "$lines" ;;
+    esac
+fi
 echo "main job: C:\\XQV\\OrveLin\\Program now holds:"
 ls -l "$installation/Program"
 echo "main job: the database's version and mode (0: online):"
-printf 'SELECT VERSIO_NO FROM VERSIO;\nSELECT MON$SHUTDOWN_MODE FROM MON$DATABASE;\n' | isql "$database"
+state=$(printf 'SELECT (SELECT MAX(VERSIO_NO) FROM VERSIO), MON$SHUTDOWN_MODE FROM MON$DATABASE;\n' |
+    isql "$database" 2>&1 || true)
+printf '%s\n' "$state"
+read -r version mode _ <<<"$(printf '%s\n' "$state" | awk 'NF >= 2 { v = $1; m = $2 } END { print v, m }')"
+[ "$version" = 7 ] && [ "$mode" = 0 ] ||
+    failed "the database is at version ${version:-?} in mode ${mode:-?}, not at version 7 online"
+if [ -n "$failure" ]; then
+    echo "main job: FAILED with $used: $failure"
+    exit 1
+fi
 echo "main job: done; it updated with $used"

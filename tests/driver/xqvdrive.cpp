@@ -1,6 +1,9 @@
 // Test driver for the product's windows. Runs a sequence of commands given on its command line
 // and stops at the first that fails, with exit code 1 and a line saying why:
-//   start EXE                       start a program (from the current folder), do not wait
+//   start EXE                       start exactly that program (a full path, or a bare name in the
+//                                   current folder), print its full path, do not wait
+//   expect-program TITLE EXE        the window with that title belongs to a process of that exe
+//                                   file (a Windows or a Unix path)
 //   wait TITLE SECONDS              wait until a top-level window with that title exists
 //   gone TITLE SECONDS              wait until no window with that title exists
 //   expect-text TITLE ID TEXT       the control ID of the window shows exactly TEXT
@@ -12,6 +15,7 @@
 //   screenshot FILE                 save the screen as a 24-bit BMP (folders are created)
 //   close TITLE                     close the window and wait until it is gone
 //   sleep MS                        pause
+// Its messages are printed in UTF-8, for the terminal or log that reads them.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +26,83 @@
 
 namespace {
 
+// Text of the ANSI code page in UTF-8.
+std::string Utf8(const std::string& text) {
+    const int wideLength =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), wideLength);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
 [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "xqvdrive: %s\n", why.c_str());
+    std::fprintf(stderr, "xqvdrive: %s\n", Utf8(why).c_str());
     std::exit(1);
+}
+
+// A Unix path of this machine as Wine's drives show it; a Windows path as it is.
+std::string WindowsPath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return path;
+    using ToDos = wchar_t*(CDECL*)(const char*);
+    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    // The argument came in the ANSI code page; Unix names are UTF-8.
+    wchar_t* wide = toDos ? toDos(Utf8(path).c_str()) : nullptr;
+    if (!wide) Fail("cannot name the Unix path " + path + " as a Windows path");
+    char text[MAX_PATH * 4] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return text;
+}
+
+// The path of a program to start (a Windows or a Unix path): a name without a folder is the
+// current folder's file, never one found beside the driver or along the search path.
+std::string ProgramPath(const std::string& exe) {
+    const std::string given = WindowsPath(exe);
+    const std::string path =
+        given.find_first_of("\\/:") == std::string::npos ? ".\\" + given : given;
+    char full[MAX_PATH * 4] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) Fail("cannot resolve the path " + exe);
+    return full;
+}
+
+// The volume and file index of a file: the same for two names of one file, different for a copy.
+struct FileIdentity {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FileIdentity& o) const {
+        return volume == o.volume && high == o.high && low == o.low;
+    }
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const BOOL read = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!read) Fail("cannot read what file " + path + " is");
+    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// The exe file of the process that owns the window.
+std::string ProgramOfWindow(HWND hwnd) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(hwnd, &id);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process) Fail("cannot open the process of the window");
+    char path[MAX_PATH * 4] = {};
+    DWORD length = sizeof path;
+    const BOOL named = QueryFullProcessImageNameA(process, 0, path, &length);
+    CloseHandle(process);
+    if (!named) Fail("cannot read the exe of the window's process");
+    return path;
 }
 
 HWND FindTopLevel(const std::string& title) {
@@ -52,15 +130,19 @@ void MakeParentFolders(const std::string& path) {
 }
 
 void Start(const std::string& exe) {
+    const std::string path = ProgramPath(exe);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + exe + "\"";
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
-        Fail("cannot start " + exe);
+    std::string command = "\"" + path + "\"";
+    // The application name is given: no search, the file named or nothing.
+    if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        Fail("cannot start " + path + " (Windows error " + std::to_string(GetLastError()) + ")");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    std::printf("xqvdrive: started %s\n", Utf8(path).c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -76,6 +158,14 @@ int main(int argc, char** argv) {
         const std::string command = next("command");
         if (command == "start") {
             Start(next("program"));
+        } else if (command == "expect-program") {
+            HWND hwnd = WaitWindow(next("title"), 10);
+            const std::string expected = WindowsPath(next("exe"));
+            const std::string actual = ProgramOfWindow(hwnd);
+            if (!(IdentityOf(actual) == IdentityOf(expected)))
+                Fail("the window belongs to " + actual + ", not to " + expected);
+            std::printf("xqvdrive: the window belongs to %s\n", Utf8(actual).c_str());
+            std::fflush(stdout);
         } else if (command == "wait") {
             std::string title = next("title");
             WaitWindow(title, std::atoi(next("seconds").c_str()));
