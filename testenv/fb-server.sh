@@ -93,6 +93,14 @@ start_server() {
         return 1
     fi
     if server_listening; then
+        # Most often the server of the other build's environment: one port, one environment.
+        local other
+        for other in "$XQV_BUILD"/testenv*/firebird; do
+            [ "$other" != "$FB_DIR" ] && [ -f "$other/server.pid" ] &&
+                kill -0 "$(cat "$other/server.pid")" 2>/dev/null || continue
+            log "port $FB_PORT is taken by the test server of ${other%/firebird}: take that environment down first (XQV_TESTENV_DIR=${other%/firebird} testenv/stop.sh)"
+            return 1
+        done
         log "port $FB_PORT is taken by another program"
         return 1
     fi

@@ -28,14 +28,20 @@ if [ "${1:-}" = --i686 ]; then
   fi
 fi
 
+# installed NAME [ARCH]: the package is installed for that architecture (without one: for this
+# machine's own, or for all). A package installed for two architectures has a line for each.
+native=$(dpkg --print-architecture)
+installed() {
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$1${2:+:$2}" 2>/dev/null |
+    grep -qE "^(${2:-$native|all}) install ok installed\$"
+}
+
 missing=()
 for p in "${packages[@]}"; do
   name=${p%%:*}
   arch=${p#*:}
   [ "$arch" = "$p" ] && arch=""
-  if [ -n "$arch" ]; then q="$name:$arch"; else q="$name"; fi
-  status=$(dpkg-query -W -f='${Status}' "$q" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  installed "$name" "$arch" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

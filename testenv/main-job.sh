@@ -38,6 +38,7 @@ echo "main job: updating with $used"
 shots=$XQV_ROOT/build/screenshots
 installation=$WINEPREFIX/drive_c/XQV/OrveLin
 mkdir -p "$shots"
+rm -f "$shots"/main-window.* "$shots"/main-job-*
 
 # The installation before the update: the previous release's client in "Program", the sample
 # database at version 6 in "DB_Data", served by the test server behind the test service.
@@ -81,16 +82,15 @@ else
         wait-text Updater_OrveLin 123 $'Обновление прошло успешно.\r\nЗавершите работу с программой.' 300 \
         screenshot "$shots/main-job-result.bmp" \
         close Updater_OrveLin 2>"$TESTENV_DIR/main-job-driver.log"; then
-        failed "the window driver stopped: $(tail -n 1 "$TESTENV_DIR/main-job-driver.log" | tr '\r' ' ')"
+        failed "the window driver stopped: $(sed -n '/^xqvdrive: /,$p' "$TESTENV_DIR/main-job-driver.log" | tr -s '\r\n' '  ')"
     fi
     cat "$TESTENV_DIR/main-job-driver.log" >&2
-    for shot in main-window main-job-readiness main-job-result; do
-        [ -f "$shots/$shot.bmp" ] || continue
-        convert "$shots/$shot.bmp" "$shots/$shot.png" && rm -f "$shots/$shot.bmp"
+    for shot in "main-window:the window before the update" \
+        "main-job-readiness:the readiness check's answer" "main-job-result:the window after the update"; do
+        [ -f "$shots/${shot%%:*}.bmp" ] || continue
+        convert "$shots/${shot%%:*}.bmp" "$shots/${shot%%:*}.png" && rm -f "$shots/${shot%%:*}.bmp"
+        echo "main job: ${shot#*:}: $shots/${shot%%:*}.png"
     done
-    echo "main job: the window before the update: $shots/main-window.png"
-    echo "main job: the readiness check's answer:  $shots/main-job-readiness.png"
-    echo "main job: the window after the update:  $shots/main-job-result.png"
 fi
 
 # The run log is the one the named exe wrote beside itself.

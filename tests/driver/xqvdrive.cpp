@@ -40,7 +40,14 @@ std::string Utf8(const std::string& text) {
 }
 
 [[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "xqvdrive: %s\n", Utf8(why).c_str());
+    // Line breaks of a quoted window text as the terminal shows them: a lone CR would overwrite.
+    std::string text;
+    for (size_t i = 0; i < why.size(); ++i)
+        if (why[i] != '\r')
+            text += why[i];
+        else if (i + 1 == why.size() || why[i + 1] != '\n')
+            text += '\n';
+    std::fprintf(stderr, "xqvdrive: %s\n", Utf8(text).c_str());
     std::exit(1);
 }
 
