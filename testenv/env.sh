@@ -38,6 +38,8 @@ fi
 export WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree=;mshtml="
+# The drive through which Windows programs see the build folder (setup.sh makes it).
+BUILD_DRIVE=y:
 LOCALE_DIR=$TESTENV_DIR/locale
 FB_DIR=$TESTENV_DIR/firebird
 # The server's security database lies on a short path of this environment's own, wherever the

@@ -3,21 +3,24 @@
 # that does, used by setup.sh, stop.sh and the test service that stands in for the Firebird
 # service under Wine (tests/fbservice). Idempotent; $FB_DIR/server.pid names the running server.
 #
-#   fb-server.sh [--testenv DIR] [--result FILE] start|stop|status
+#   fb-server.sh [--testenv DIR] [--result FILE] [--instance DIR PORT SECURITY_DB] start|stop|status
 #
 # start returns once the server listens, stop once its process has gone and the port is closed,
 # status exits 0 when it runs and listens, 3 when it does not.
 # --testenv names the test environment's folder (build/testenv) for callers whose environment is
 # not the test's. Wine starts a Unix program without waiting for it and reports exit code 0, so
 # a Windows caller names a --result FILE: the output goes to FILE.log, and the exit code is
-# written to FILE last.
+# written to FILE last. --instance runs another server beside the environment's own: its folder,
+# its port and its security database (copied from the environment's, so the same password holds).
 set -euo pipefail
 
 result=""
+instance=()
 while [ $# -gt 1 ]; do
     case $1 in
     --testenv) export XQV_TESTENV_DIR=$2; shift 2 ;;
     --result) result=$2; shift 2 ;;
+    --instance) instance=("$2" "$3" "$4"); shift 4 ;;
     *) break ;;
     esac
 done
@@ -29,6 +32,11 @@ if [ -n "$result" ]; then
 fi
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+if [ ${#instance[@]} = 3 ]; then
+    mkdir -p "${instance[0]}" "${instance[2]%/*}"
+    [ -f "${instance[2]}" ] || cp "$FB_SECURITY_DB" "${instance[2]}"
+    FB_DIR=${instance[0]} FB_PORT=${instance[1]} FB_SECURITY_DB=${instance[2]}
+fi
 
 server_listening() {
     (exec 3<>"/dev/tcp/$FB_HOST/$FB_PORT") 2>/dev/null

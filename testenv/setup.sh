@@ -32,6 +32,10 @@ setup_prefix() {
             </dev/null >/dev/null 2>&1
         with_wine_env "$WINESERVER" -w
     fi
+    # The build folder as a drive of its own: Wine names a file through the drive whose folder
+    # holds it most closely, so the build's programs and files keep short Windows names (well
+    # inside MAX_PATH) wherever the clone lies.
+    ln -sfn "$XQV_BUILD" "$WINEPREFIX/dosdevices/$BUILD_DRIVE"
     # A persistent, warmed-up server makes every later Wine start fast and keeps Wine services
     # alive between calls. Its output must be redirected or output-capturing callers hang.
     with_wine_env "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true

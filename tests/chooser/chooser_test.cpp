@@ -7,7 +7,6 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "gui_driver.h"
 #include "screenshot.h"
 #include "test_env.h"
+#include "test_files.h"
 
 namespace {
 
@@ -138,9 +138,8 @@ std::string MyComputerParsingName() {
 void Screenshot(const char* name) {
     const std::string folder = testenv::Value("XQV_BUILD_DIR");
     if (folder.empty()) return;
-    // The build folder is a Unix path; Wine maps it through drive Z:.
-    std::string windows = "Z:" + folder + "/screenshots";
-    std::replace(windows.begin(), windows.end(), '/', '\\');
+    // The build folder is a Unix path, named as Wine maps it.
+    const std::string windows = testfiles::FromUnixPath(folder + "/screenshots");
     CreateDirectoryA(windows.c_str(), nullptr);
     EXPECT_TRUE(SaveScreenshot(windows + "\\" + name));
 }

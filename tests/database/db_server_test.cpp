@@ -155,6 +155,32 @@ TEST_F(DatabaseServer, ServiceReadsSeeTheModeAndChangeNothing) {
     EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
 }
 
+// Against the second test server of testenv/refusing-server.sh, which refuses every request that
+// has it attach a database for maintenance: the header still reads, and the maintenance probe
+// meets the very refusal the shutdown meets, so a check can report it before any downtime.
+TEST_F(DatabaseServer, MaintenanceProbeMeetsWhatTheShutdownWouldMeet) {
+    if (testenv::Value("XQV_REFUSING_SERVER") != "1")
+        GTEST_SKIP() << "run through testenv/refusing-server.sh";
+    const std::string database = dbtest::CreateTestDatabase("db_refusing.fdb");
+    EXPECT_EQ(xqv::ShutdownModeFromHeader(
+                  xqv::ReadDatabaseHeader(Library(), database, User(), Password())),
+              kOnline);
+    std::string probe = "(accepted)", shutdown = "(accepted)";
+    try {
+        xqv::ProbeMaintenanceService(Library(), database, User(), Password());
+    } catch (const xqv::fb::ClientError& e) {
+        probe = e.Message();
+    }
+    try {
+        xqv::ShutdownDatabase(Library(), database, User(), Password());
+    } catch (const xqv::fb::ClientError& e) {
+        shutdown = e.Message();
+    }
+    EXPECT_NE(shutdown.find("clumplet"), std::string::npos) << shutdown;
+    EXPECT_EQ(probe, shutdown);
+    EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
+}
+
 TEST_F(DatabaseServer, ShutdownRefusesAnEmptyPasswordBeforeContactingTheServer) {
     try {
         xqv::ShutdownDatabase(Library(), "localhost/1:C:\\none.fdb", User(), "  ");

@@ -23,6 +23,7 @@
 #include <vector>
 #include "gui_driver.h"
 #include "screenshot.h"
+#include "test_files.h"
 
 namespace {
 
@@ -53,17 +54,7 @@ std::string Utf8(const std::string& text) {
 
 // A Unix path of this machine as Wine's drives show it; a Windows path as it is.
 std::string WindowsPath(const std::string& path) {
-    if (path.empty() || path[0] != '/') return path;
-    using ToDos = wchar_t*(CDECL*)(const char*);
-    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    // The argument came in the ANSI code page; Unix names are UTF-8.
-    wchar_t* wide = toDos ? toDos(Utf8(path).c_str()) : nullptr;
-    if (!wide) Fail("cannot name the Unix path " + path + " as a Windows path");
-    char text[MAX_PATH * 4] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, wide);
-    return text;
+    return path.empty() || path[0] != '/' ? path : testfiles::FromUnixPath(path);
 }
 
 // The path of a program to start (a Windows or a Unix path): a name without a folder is the

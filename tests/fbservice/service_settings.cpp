@@ -1,5 +1,7 @@
 #include "service_settings.h"
 
+#include "test_files.h"
+
 namespace fbservice {
 
 namespace {
@@ -76,10 +78,7 @@ bool WriteSettings(const Settings& settings) {
 }
 
 std::string WindowsPathOf(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return testfiles::FromUnixPath(unixPath);
 }
 
 } // namespace fbservice

@@ -163,11 +163,33 @@ inline std::string ProgramFolder() {
     return text.substr(0, text.find_last_of('\\'));
 }
 
-// A Windows path (drive Z:) for a Unix path of this machine.
-inline std::string FromUnixPath(std::string path) {
-    for (char& c : path)
+// A Windows path for a Unix path of this machine, as Wine names it: through the drive whose
+// folder holds it most closely (the test environment's build drive, so that programs of a build
+// in a deep folder keep short names), else through Z:. Both are in the ANSI code page, as every
+// text of the tests (and what the compiler and the environment give them) is.
+inline std::string FromUnixPath(const std::string& path) {
+    using ToDos = wchar_t*(CDECL*)(const char*);
+    auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], int(wide.size())) - 1));
+    std::string unix(wide.size() * 3 + 1, '\0');
+    unix.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &unix[0],
+                                                        int(unix.size()), nullptr, nullptr) -
+                                    1));
+    if (wchar_t* dos = toDos ? toDos(unix.c_str()) : nullptr) {
+        std::string text(wcslen(dos) * 2 + 1, '\0');
+        text.resize(static_cast<size_t>(
+            WideCharToMultiByte(CP_ACP, 0, dos, -1, &text[0], int(text.size()), nullptr, nullptr) -
+            1));
+        HeapFree(GetProcessHeap(), 0, dos);
+        return text;
+    }
+    std::string text = "Z:" + path;
+    for (char& c : text)
         if (c == '/') c = '\\';
-    return "Z:" + path;
+    return text;
 }
 
 // The Unix path of a Windows path under Wine (Wine's kernel32 tells it for the folder; the last
