@@ -18,6 +18,11 @@ if(XQV_TEST_ARCH STREQUAL "i686")
 else()
   set(XQV_TESTENV_DIR ${XQV_BUILD_ROOT}/testenv)
 endif()
+# The Linux client library of native tests converts database file names with the C library's
+# locale: a UTF-8 one, whatever the caller's, or a folder with Cyrillic letters is refused.
+if(NOT CMAKE_CROSSCOMPILING)
+  list(APPEND XQV_TEST_ENVIRONMENT "LC_ALL=C.UTF-8")
+endif()
 list(APPEND XQV_TEST_ENVIRONMENT "XQV_ARCH=${XQV_TEST_ARCH}" "XQV_TESTENV_DIR=${XQV_TESTENV_DIR}"
      "XQV_WINEPREFIX=${XQV_TESTENV_DIR}/wineprefix" "XQV_BUILD_DIR=${CMAKE_BINARY_DIR}"
      "XQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

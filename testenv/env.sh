@@ -19,7 +19,16 @@ esac
 export XQV_ARCH
 # A caller may name the folder itself (ctest does, and fb-server.sh --testenv).
 TESTENV_DIR=${XQV_TESTENV_DIR:-$default_testenv}
+TESTENV_DIR=${TESTENV_DIR%/}
 unset default_testenv
+# Where the environment's files really lie: a short folder of its own, named after the place of
+# TESTENV_DIR (a link to it that setup.sh makes), so that the Firebird server, which follows
+# links, names every database of the environment by a short path wherever the clone is. The
+# Firebird 3 server keeps a database's file name in 255 bytes (its monitoring tables refuse a
+# longer one), and for every services request naming a database it stores an item of
+# 2 x (its security database's path) + (the user name) + 51 bytes and refuses one over 255.
+TESTENV_REAL=/var/tmp/xqv/$(printf '%s/%s' "$(realpath -m "${TESTENV_DIR%/*}")" \
+    "${TESTENV_DIR##*/}" | md5sum | cut -c1-12)
 # shellcheck source=testenv.conf
 . "$XQV_ROOT/testenv/testenv.conf"
 
@@ -42,10 +51,7 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 BUILD_DRIVE=y:
 LOCALE_DIR=$TESTENV_DIR/locale
 FB_DIR=$TESTENV_DIR/firebird
-# The server's security database lies on a short path of this environment's own, wherever the
-# clone is: for every services request that names a database the server stores an item of
-# 2 x (this path's length) + (user name's length) + 51 bytes and refuses it beyond 255.
-FB_SECURITY_DB=/var/tmp/xqv-fb/$(realpath -m "$TESTENV_DIR" | md5sum | cut -c1-12)/security3.fdb
+FB_SECURITY_DB=$TESTENV_REAL/firebird/security3.fdb
 # The locale every start of the server gets (C.UTF-8 is built into the C library).
 FB_LOCALE=C.UTF-8
 SMALL_DRIVE_DIR=$TESTENV_DIR/smalldrive

@@ -123,8 +123,11 @@ start_server() {
             fd=${fd##*/}
             [ "$fd" -gt 2 ] && eval "exec $fd>&-"
         done
+        # Its folder by its real path: the server refuses a character-set module whose real path
+        # lies outside the folder it is given.
+        root=$(realpath "$FB_DIR")
         exec env -u LOCPATH -u LANGUAGE LANG=$FB_LOCALE LC_ALL=$FB_LOCALE \
-            FIREBIRD="$FB_DIR" FIREBIRD_LOCK="$FB_DIR/lock" FIREBIRD_TMP="$FB_DIR/tmp" \
+            FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" \
             setsid /usr/sbin/firebird </dev/null >>"$FB_DIR/server.log" 2>&1
     ) &
     echo $! >"$FB_DIR/server.pid"

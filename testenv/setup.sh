@@ -5,7 +5,34 @@
 # Idempotent: whatever already runs is left running. testenv/stop.sh takes it all down.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-mkdir -p "$TESTENV_DIR"
+
+# TESTENV_DIR becomes a link to the environment's short real folder (see env.sh). Real folders
+# whose link is gone (a clone removed, a build folder wiped) are removed first. An environment
+# that an earlier version kept in the build folder itself is made anew, unless it runs.
+place_environment() {
+    local real owner
+    for real in /var/tmp/xqv/*/; do
+        real=${real%/}
+        [ -f "$real/owner" ] || continue
+        owner=$(cat "$real/owner")
+        [ "$(readlink "$owner" 2>/dev/null)" = "$real" ] && continue
+        log "removing $real, the environment of $owner, which is gone"
+        mountpoint -q "$real/smalldrive" && umount "$real/smalldrive"
+        rm -rf "$real"
+    done
+    if [ -d "$TESTENV_DIR" ] && [ ! -L "$TESTENV_DIR" ]; then
+        if [ -f "$FB_DIR/server.pid" ] && kill -0 "$(cat "$FB_DIR/server.pid")" 2>/dev/null; then
+            log "the environment in $TESTENV_DIR runs; it stays where it is until testenv/stop.sh"
+            return
+        fi
+        log "moving the environment from $TESTENV_DIR to $TESTENV_REAL: it is made anew"
+        mountpoint -q "$SMALL_DRIVE_DIR" && umount "$SMALL_DRIVE_DIR"
+        rm -rf "$TESTENV_DIR"
+    fi
+    mkdir -p "$TESTENV_REAL" "${TESTENV_DIR%/*}"
+    ln -sfn "$TESTENV_REAL" "$TESTENV_DIR"
+    echo "$TESTENV_DIR" >"$TESTENV_REAL/owner"
+}
 
 setup_locale() {
     [ -f "$LOCALE_DIR/ru_RU.UTF-8/LC_CTYPE" ] && return
@@ -140,6 +167,7 @@ if [ ! -x "$WINELOADER" ]; then
     fi
     exit 1
 fi
+place_environment
 setup_locale
 # The display comes first: the prefix's first programs (the desktop process among them) stay in
 # the persistent wineserver's session, and windows made in a session whose desktop started
