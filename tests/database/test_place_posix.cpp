@@ -6,7 +6,7 @@
 namespace dbtest {
 
 std::string FreshDatabasePath(const std::string& fileName) {
-    const std::string folder = testenv::Dir() + "/database";
+    const std::string folder = testenv::RealDir() + "/database";
     mkdir(folder.c_str(), 0777);
     const std::string path = folder + "/" + fileName;
     unlink(path.c_str());

@@ -66,7 +66,7 @@ public:
             if (at == std::string::npos) break;
         }
 #else
-        const std::string folder = Dir() + "/script";
+        const std::string folder = RealDir() + "/script";
         file_ = folder + "/" + name + ".fdb";
         database_ = FbServer() + ":" + file_;
         (void)windowsFolder;

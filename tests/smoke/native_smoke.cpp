@@ -37,7 +37,7 @@ TEST(NativeEnvironment, AttachesToTestServerThroughRuntimeLoadedClient) {
     ASSERT_TRUE(create && attach && detach && drop && interpret);
 
     ASSERT_FALSE(testenv::Dir().empty()) << "run through ctest";
-    const std::string path = testenv::Dir() + "/native_smoke.fdb";
+    const std::string path = testenv::RealDir() + "/native_smoke.fdb";
     unlink(path.c_str());
     const std::string db = testenv::FbServer() + ":" + path;
     const std::string dpb = testenv::UserDpb(testenv::FbUser(), testenv::FbPassword());
