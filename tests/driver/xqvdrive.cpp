@@ -12,7 +12,8 @@
 //   press TITLE CAPTION             press the button with that caption in a window (dialogs)
 //   wait-text TITLE ID TEXT SECONDS wait until the control ID shows exactly TEXT
 //   menu TITLE ID                   choose the menu command ID
-//   screenshot FILE                 save the screen as a 24-bit BMP (folders are created)
+//   screenshot FILE                 save the screen as a 24-bit BMP (a Windows or a Unix path;
+//                                   folders are created)
 //   close TITLE                     close the window and wait until it is gone
 //   sleep MS                        pause
 // Its messages are printed in UTF-8, for the terminal or log that reads them.
@@ -40,6 +41,10 @@ std::string Utf8(const std::string& text) {
     return utf8;
 }
 
+// The programs this run started. A run that fails ends them: a window left open would hold the
+// output its caller waits on, and stand in the way of the next run.
+std::vector<HANDLE> started;
+
 [[noreturn]] void Fail(const std::string& why) {
     // Line breaks of a quoted window text as the terminal shows them: a lone CR would overwrite.
     std::string text;
@@ -49,6 +54,10 @@ std::string Utf8(const std::string& text) {
         else if (i + 1 == why.size() || why[i + 1] != '\n')
             text += '\n';
     std::fprintf(stderr, "xqvdrive: %s\n", Utf8(text).c_str());
+    for (HANDLE process : started) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10000);
+    }
     std::exit(1);
 }
 
@@ -138,7 +147,7 @@ void Start(const std::string& exe) {
                         &si, &pi))
         Fail("cannot start " + path + " (Windows error " + std::to_string(GetLastError()) + ")");
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    started.push_back(pi.hProcess);
     std::printf("xqvdrive: started %s\n", Utf8(path).c_str());
     std::fflush(stdout);
 }
@@ -215,7 +224,7 @@ int main(int argc, char** argv) {
             HWND hwnd = WaitWindow(title, 10);
             PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(std::atoi(next("id").c_str()), 0), 0);
         } else if (command == "screenshot") {
-            std::string path = next("file");
+            const std::string path = WindowsPath(next("file"));
             MakeParentFolders(path);
             Sleep(300); // let the windows finish painting
             if (!SaveScreenshot(path)) Fail("cannot save " + path);

@@ -52,11 +52,11 @@ TEST(Manifest, OfTheUpdatersOfThisBuild) {
     ExpectUpdaterManifest(testfiles::ProgramFolder() + "\\Updater_LogoLook.exe");
 }
 
-// The shipped 32-bit exe, whose path the test is given.
+// The shipped 32-bit exe, whose Unix path the test is given.
 TEST(Manifest, OfTheShippedExe) {
     const char* shipped = std::getenv("XQV_SHIPPED_EXE");
     ASSERT_NE(shipped, nullptr);
-    ExpectUpdaterManifest(shipped);
+    ExpectUpdaterManifest(testfiles::FromUnixPath(shipped));
 }
 
 // Test programs are not updaters: they carry no demand for elevation.
