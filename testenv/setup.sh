@@ -18,7 +18,9 @@ place_environment() {
         [ "$(readlink "$owner" 2>/dev/null)" = "$real" ] && continue
         log "removing $real, the environment of $owner, which is gone"
         mountpoint -q "$real/smalldrive" && umount "$real/smalldrive"
-        rm -rf "$real"
+        # A test ended half-way may have left a folder immutable.
+        chattr -R -i "$real" 2>/dev/null || true
+        rm -rf "$real" || log "cannot remove all of $real; it is left as it is"
     done
     if [ -d "$TESTENV_DIR" ] && [ ! -L "$TESTENV_DIR" ]; then
         if [ -f "$FB_DIR/server.pid" ] && kill -0 "$(cat "$FB_DIR/server.pid")" 2>/dev/null; then
@@ -27,6 +29,7 @@ place_environment() {
         fi
         log "moving the environment from $TESTENV_DIR to $TESTENV_REAL: it is made anew"
         mountpoint -q "$SMALL_DRIVE_DIR" && umount "$SMALL_DRIVE_DIR"
+        chattr -R -i "$TESTENV_DIR" 2>/dev/null || true
         rm -rf "$TESTENV_DIR"
     fi
     mkdir -p "$TESTENV_REAL" "${TESTENV_DIR%/*}"
