@@ -27,14 +27,21 @@ list(APPEND XQV_TEST_ENVIRONMENT "XQV_ARCH=${XQV_TEST_ARCH}" "XQV_TESTENV_DIR=${
      "XQV_WINEPREFIX=${XQV_TESTENV_DIR}/wineprefix" "XQV_BUILD_DIR=${CMAKE_BINARY_DIR}"
      "XQV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
-# xqv_add_test(NAME target [ARGS ...]): one ctest test running a test program (under Wine for
-# the windows build), with the environment above and its working folder in the build folder.
+# xqv_add_test(NAME target [SERVER] [ARGS ...]): one ctest test running a test program (under
+# Wine for the windows build), with the environment above and its working folder in the build
+# folder. A native program that talks to the test server (SERVER) runs from the environment's
+# short folder (testenv/native-run.sh).
 function(xqv_add_test name target)
-  cmake_parse_arguments(T "" "TIMEOUT" "ARGS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERVER" "TIMEOUT" "ARGS;LABELS" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND NOT XQV_WINE_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${target} ${T_ARGS} WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+  set(_command ${target})
+  if(T_SERVER AND NOT CMAKE_CROSSCOMPILING)
+    set(_command ${PROJECT_SOURCE_DIR}/testenv/native-run.sh $<TARGET_FILE:${target}>)
+  endif()
+  add_test(NAME ${name} COMMAND ${_command} ${T_ARGS}
+           WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
