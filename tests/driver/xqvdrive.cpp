@@ -30,15 +30,7 @@ namespace {
 
 // Text of the ANSI code page in UTF-8.
 std::string Utf8(const std::string& text) {
-    const int wideLength =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), wideLength);
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
-    return utf8;
+    return testfiles::Narrow(testfiles::Wide(text, CP_ACP), CP_UTF8);
 }
 
 // The programs this run started. A run that fails ends them: a window left open would hold the

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include "test_files.h"
 
 namespace fbservice {
 
@@ -28,9 +29,9 @@ ScriptResult RunFbServerScript(const Settings& settings, const std::string& acti
                                const std::function<void()>& onTick) {
     ScriptResult result;
     const std::string folder = settings.testenvDir + "/fbservice";
-    CreateDirectoryA(WindowsPathOf(folder).c_str(), nullptr);
+    CreateDirectoryA(testfiles::FromUnixPath(folder).c_str(), nullptr);
     const std::string unixResult = folder + "/" + ResultName();
-    const std::string resultFile = WindowsPathOf(unixResult);
+    const std::string resultFile = testfiles::FromUnixPath(unixResult);
     const std::string logFile = resultFile + ".log";
 
     std::string commandLine = "/bin/bash \"" + settings.script + "\" --testenv \"" +

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include "fb_server_script.h"
+#include "test_files.h"
 #include "service_settings.h"
 
 namespace {
@@ -70,7 +71,7 @@ DWORD WINAPI WatchSettings(void*) {
 // Appends a line to the service's log beside the test environment's other files.
 void Log(const fbservice::Settings& settings, const std::string& line) {
     if (settings.testenvDir.empty()) return;
-    const std::string path = fbservice::WindowsPathOf(settings.testenvDir + "/fbservice.log");
+    const std::string path = testfiles::FromUnixPath(settings.testenvDir + "/fbservice.log");
     HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;

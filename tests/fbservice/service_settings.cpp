@@ -1,7 +1,5 @@
 #include "service_settings.h"
 
-#include "test_files.h"
-
 namespace fbservice {
 
 namespace {
@@ -75,10 +73,6 @@ bool WriteSettings(const Settings& settings) {
                          WriteNumber(key, "LeftoverProcesses", DWORD(b.leftoverProcesses));
     RegCloseKey(key);
     return written;
-}
-
-std::string WindowsPathOf(const std::string& unixPath) {
-    return testfiles::FromUnixPath(unixPath);
 }
 
 } // namespace fbservice

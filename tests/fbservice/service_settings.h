@@ -22,7 +22,4 @@ Settings ReadSettings();
 // False when the key cannot be written.
 bool WriteSettings(const Settings& settings);
 
-// The Windows path of a Unix path (drive Z: is the Unix root).
-std::string WindowsPathOf(const std::string& unixPath);
-
 } // namespace fbservice

@@ -13,7 +13,7 @@
 #include "script_runner.h"
 #include "test_env.h"
 #if defined(_WIN32)
-#include <windows.h>
+#include "test_files.h"
 #endif
 
 namespace testenv {
@@ -61,10 +61,7 @@ public:
         database_ = "localhost/" + FbPort() + ":" + file_;
         // The name is in the ANSI code page, which the *A functions take and std::filesystem
         // does not: a folder with Cyrillic letters would not be made.
-        for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
-            CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
-            if (at == std::string::npos) break;
-        }
+        testfiles::MakeFolders(folder);
 #else
         const std::string folder = RealDir() + "/script";
         file_ = folder + "/" + name + ".fdb";

@@ -12,26 +12,14 @@ inline std::string Value(const char* name) {
     return v ? v : "";
 }
 
-inline std::string FbHost() {
-    return Value("XQV_FB_HOST");
-}
-inline std::string FbPort() {
-    return Value("XQV_FB_PORT");
-}
-inline std::string FbUser() {
-    return Value("XQV_FB_USER");
-}
-inline std::string FbPassword() {
-    return Value("XQV_FB_PASSWORD");
-}
+inline std::string FbHost() { return Value("XQV_FB_HOST"); }
+inline std::string FbPort() { return Value("XQV_FB_PORT"); }
+inline std::string FbUser() { return Value("XQV_FB_USER"); }
+inline std::string FbPassword() { return Value("XQV_FB_PASSWORD"); }
 // The server part of a database string that reaches the test server.
-inline std::string FbServer() {
-    return FbHost() + "/" + FbPort();
-}
+inline std::string FbServer() { return FbHost() + "/" + FbPort(); }
 // The folder (Unix path) where the test environment keeps its state.
-inline std::string Dir() {
-    return Value("XQV_TESTENV_DIR");
-}
+inline std::string Dir() { return Value("XQV_TESTENV_DIR"); }
 
 #if !defined(_WIN32)
 // The same folder by its real path, for the names of databases: the folder is a link to a short

@@ -12,6 +12,22 @@ namespace testfiles {
 inline int RunUnix(const std::string& command);
 inline std::string UnixPath(const std::string& path);
 
+// Text of a code page as UTF-16, and back.
+inline std::wstring Wide(const std::string& text, UINT codePage) {
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+inline std::string Narrow(const std::wstring& wide, UINT codePage) {
+    const int length = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), text.data(), length, nullptr,
+                        nullptr);
+    return text;
+}
+
 // Removes path, found in its folder's listing with those attributes, and everything below it.
 // A folder link is removed as a link (on the Unix side: Wine would remove what it stands for),
 // never followed.
@@ -171,18 +187,8 @@ inline std::string FromUnixPath(const std::string& path) {
     using ToDos = wchar_t*(CDECL*)(const char*);
     auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    std::wstring wide(path.size() + 1, L'\0');
-    wide.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], int(wide.size())) - 1));
-    std::string unix(wide.size() * 3 + 1, '\0');
-    unix.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &unix[0],
-                                                        int(unix.size()), nullptr, nullptr) -
-                                    1));
-    if (wchar_t* dos = toDos ? toDos(unix.c_str()) : nullptr) {
-        std::string text(wcslen(dos) * 2 + 1, '\0');
-        text.resize(static_cast<size_t>(
-            WideCharToMultiByte(CP_ACP, 0, dos, -1, &text[0], int(text.size()), nullptr, nullptr) -
-            1));
+    if (wchar_t* dos = toDos ? toDos(Narrow(Wide(path, CP_ACP), CP_UTF8).c_str()) : nullptr) {
+        const std::string text = Narrow(dos, CP_ACP);
         HeapFree(GetProcessHeap(), 0, dos);
         return text;
     }
@@ -202,20 +208,10 @@ inline std::string UnixPath(const std::string& path) {
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     const size_t cut = path.find_last_of('\\');
     if (!toUnix || cut == std::string::npos) return "";
-    auto wide = [](const std::string& text, UINT codePage) {
-        std::wstring w(text.size() + 1, L'\0');
-        w.resize(static_cast<size_t>(
-            MultiByteToWideChar(codePage, 0, text.c_str(), -1, &w[0], int(w.size())) - 1));
-        return w;
-    };
-    char* folder = toUnix(wide(path.substr(0, cut + 1), CP_ACP).c_str());
+    char* folder = toUnix(Wide(path.substr(0, cut + 1), CP_ACP).c_str());
     if (!folder) return "";
-    const std::wstring unixFolder = wide(folder, CP_UTF8);
+    std::string text = Narrow(Wide(folder, CP_UTF8), CP_ACP);
     HeapFree(GetProcessHeap(), 0, folder);
-    std::string text(unixFolder.size() * 2 + 1, '\0');
-    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, unixFolder.c_str(), -1, &text[0],
-                                                        int(text.size()), nullptr, nullptr) -
-                                    1));
     if (!text.empty() && text.back() != '/') text += '/';
     return text + path.substr(cut + 1);
 }
