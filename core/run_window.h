@@ -30,8 +30,13 @@ public:
     virtual void SetUpdateStageFailed(bool failed) = 0;
     virtual bool UpdateStageFailed() const = 0;
     // The rollback could not put everything back: the outcome must say that the installation may
-    // be half-updated and where its backup (backupDir) lies. Cleared by the next Start.
-    virtual void SetRollbackIncomplete(const std::string& backupDir) = 0;
+    // be half-updated and where its backup (backupDir) lies, and whether the database was left
+    // closed because its own folder was not restored. Cleared by the next Start.
+    virtual void SetRollbackIncomplete(const std::string& backupDir, bool databaseClosed) = 0;
+    // The update went through, but a step after it failed: the outcome must say that the new
+    // release is in place (nothing to restore), and whether the database is still closed.
+    // Cleared by the next Start.
+    virtual void SetReleaseInPlace(bool databaseClosed) = 0;
     virtual const ProjectProfile& Profile() const = 0;
 };
 

@@ -57,6 +57,46 @@ long ReadShutdownMode(const std::string& clientLibrary, const std::string& datab
     // Statement, transaction and connection go in that order, also when an error leaves above.
 }
 
+std::string ReadServerVersion(const std::string& clientLibrary, const std::string& database,
+                              const std::string& userName, const std::string& password) {
+    TDBConnection connection(database, userName, password, "");
+    Attach(connection, clientLibrary, database, userName, password);
+    const fb::ClientLibrary& client = connection.Client();
+    const char items[] = {isc_info_firebird_version};
+    char buffer[1024] = {};
+    fb::StatusVector status;
+    if (client.Api().isc_database_info(status, connection.DbHandle(), sizeof items, items,
+                                       sizeof buffer, buffer))
+        throw fb::StatusError(client, status);
+    return FirstVersionText(buffer, sizeof buffer);
+}
+
+std::string FirstVersionText(const char* buffer, std::size_t size) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(buffer[at]); };
+    // Item, a two-byte length, the count of texts, then each text after its length byte.
+    if (size < 5 || byte(0) != isc_info_firebird_version || byte(3) == 0) return "";
+    const std::size_t length = byte(4);
+    if (5 + length > size) return "";
+    return std::string(buffer + 5, length);
+}
+
+bool ParseServerVersion(const std::string& text, int& major, int& minor) {
+    // The platform's two letters, a dash and the build's kind: "WI-V", "LI-T", "WI-X" and so on.
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos || dash + 2 >= text.size()) return false;
+    std::size_t at = dash + 2;
+    const auto number = [&](int& value) {
+        const std::size_t start = at;
+        value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4)
+            value = value * 10 + (text[at++] - '0');
+        return at > start;
+    };
+    if (!number(major) || at >= text.size() || text[at] != '.') return false;
+    ++at;
+    return number(minor);
+}
+
 void ExecuteRolledBack(const std::string& clientLibrary, const std::string& database,
                        const std::string& userName, const std::string& password,
                        const std::string& statement) {

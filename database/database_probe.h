@@ -2,6 +2,7 @@
 // transaction that is always rolled back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace xqv {
@@ -11,6 +12,20 @@ namespace xqv {
 // (AttachErrorText) or the server's error.
 long ReadShutdownMode(const std::string& clientLibrary, const std::string& database,
                       const std::string& userName, const std::string& password);
+
+// The server's own version text, as the database attachment reports it (isc_info_firebird_version:
+// the first of the texts, e.g. "WI-V2.5.9.27139 Firebird 2.5"). Raises the attach error or the
+// server's error.
+std::string ReadServerVersion(const std::string& clientLibrary, const std::string& database,
+                              const std::string& userName, const std::string& password);
+
+// The first text of an isc_info_firebird_version answer in buffer; empty when the answer holds
+// none or runs past size.
+std::string FirstVersionText(const char* buffer, std::size_t size);
+
+// Major and minor version in a server's version text ("WI-V2.0.7.13318 ...": 2 and 0); false
+// when the text does not have that shape.
+bool ParseServerVersion(const std::string& text, int& major, int& minor);
 
 // Runs statement in a transaction of its own that is rolled back whatever the statement did:
 // nothing of it is ever committed. Raises fb::ClientError with the server's message when the

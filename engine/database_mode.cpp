@@ -2,6 +2,7 @@
 
 #include "db_services.h"
 #include "errors.h"
+#include "fb_client.h"
 #include "run_window.h"
 #include "update.h"
 
@@ -15,6 +16,13 @@ const char* const kNoServerPart = "Программа обновления, ис
 
 // The server's refusal of a database already in the mode asked for.
 const char* const kAlreadyInMode = "Target shutdown mode is invalid for database";
+
+// Known by its code where the client library reports one, by its text otherwise.
+bool AlreadyInMode(const std::exception& e) {
+    const auto* client = dynamic_cast<const fb::ClientError*>(&e);
+    if (client && client->IscCode() == isc_bad_shutdown_mode) return true;
+    return std::string(e.what()).find(kAlreadyInMode) != std::string::npos;
+}
 
 struct ModeSwitch {
     const char* firstLine;
@@ -41,7 +49,7 @@ void SwitchDatabaseMode(const std::string& location, const std::string& password
         throw;
     } catch (const std::exception& e) {
         ProcessMessages();
-        if (std::string(e.what()).find(kAlreadyInMode) == std::string::npos) throw;
+        if (!AlreadyInMode(e)) throw;
         SaveExceptionToLog(mode.alreadyInMode);
         ProcessMessages();
         Window().ShowMessage(mode.alreadyInMode, MessageKind::Warning, DialogButtons::Ok,

@@ -9,9 +9,11 @@
 #include "fb_client.h"
 #include "fb_server.h"
 #include "run_window.h"
+#include "release_script.h"
 #include "script_directives.h"
 #include "script_runner.h"
 #include "script_splitter.h"
+#include "server_stages.h"
 #include "service_control.h"
 #include "system_routines.h"
 #include "update.h"
@@ -23,6 +25,12 @@ namespace {
 
 using Problems = std::vector<ReadinessProblem>;
 
+struct ServerVersion {
+    std::string text;
+    int major = -1;
+    int minor = -1;
+};
+
 // clang-format off
 const char* const kRemedyLocation = "Проверьте путь к обновляемой программе в поле «Путь» и установку сервера Firebird на этом компьютере, затем повторите проверку.";
 const char* const kRemedyUnfinished = "Восстановите программу из резервной копии, как сказано выше, удалите файл-отметку и повторите проверку.";
@@ -31,6 +39,7 @@ const char* const kRemedyLocksServer = " Файл базы данных держ
 const char* const kRemedyPayload = "Программа обновления повреждена или собрана без клиентских файлов выпуска: возьмите исправную программу обновления.";
 const char* const kRemedyClientLibrary = "Установите клиентскую библиотеку Firebird на этот компьютер (в папку программы обновления или в системную папку Windows) и повторите проверку.";
 const char* const kRemedyServiceMissing = "Обновление СЕРВЕРНОЙ части выполняется на компьютере, где установлен сервер Firebird с этой базой данных: запустите программу обновления там.";
+const char* const kRemedyServiceNotInstalled = "Установите службу сервера Firebird заново его установщиком (или запустите программу обновления на компьютере, где служба установлена) и повторите проверку.";
 const char* const kRemedyServiceStopped = "Запустите службу командой меню «Сервис» -> «Запустить службу Firebird-сервера» и повторите проверку.";
 const char* const kRemedyAttach = "Проверьте пароль пользователя SYSDBA в поле «Пароль» и что сервер Firebird принимает подключения, затем повторите проверку.";
 const char* const kRemedyServices = "Устраните причину, названную в сообщении сервера Firebird (его настройки, доступ к файлу базы данных), и повторите проверку: обновление переводит базу данных в однопользовательский режим через эту же службу.";
@@ -98,13 +107,21 @@ std::string ExeFolder() {
     return length == 0 || length >= sizeof path ? "" : FolderPart(path);
 }
 
+void CheckUnfinishedRun(Problems& problems);
+
 // The location and its parts, and the server discovery, as the run's first stages find them.
 // False when nothing else can be checked.
 bool CheckLocation(const std::string& location, const std::string& projectName,
                    Problems& problems) {
     std::string failure, parts;
-    if (!Passes([&] { InitVariables(location); }, failure) ||
-        !Passes([&] { parts = FoundPartsText(location, projectName); }, failure)) {
+    if (!Passes([&] { InitVariables(location); }, failure)) {
+        Finding("Путь к обновляемой программе и сервер Firebird", failure);
+        problems.push_back({failure, kRemedyLocation});
+        return false;
+    }
+    if (!Passes([&] { parts = FoundPartsText(location, projectName); }, failure)) {
+        // A run ended during its rollback can leave neither part: its backup is the way out.
+        CheckUnfinishedRun(problems);
         Finding("Путь к обновляемой программе и сервер Firebird", failure);
         problems.push_back({failure, kRemedyLocation});
         return false;
@@ -137,6 +154,18 @@ void CheckLocks(Problems& problems) {
     const std::string what = "Блокировки папки " + Context.ProgramLocation;
     if (Passes([] { CheckFolderLocks(); }, failure)) {
         Finding(what, "не обнаружены");
+        return;
+    }
+    // The rename back may have failed: then the check has changed the installation, and says so.
+    const std::string folder = ExcludeTrailingBackslash(Context.ProgramLocation);
+    if (!FolderExists(folder) && FolderExists(folder + "_")) {
+        const std::string moved = "Папка программы осталась переименованной: \"" + folder +
+                                  "_\" вместо \"" + folder + "\".";
+        Finding(what, failure + " " + moved);
+        problems.push_back({failure + "\r" + moved,
+                            "Переименуйте папку \"" + folder + "_\" обратно в \"" + folder +
+                                "\", закройте программы, открывшие ее, и повторите проверку.",
+                            true});
         return;
     }
     Finding(what, failure);
@@ -227,13 +256,15 @@ void CheckLibraries(Problems& problems) {
 // found, when a server may still answer).
 bool CheckService(Problems& problems) {
     const std::string& service = FbServParams.ServiceName;
-    if (service.empty()) {
-        const std::string found = "служба сервера Firebird на этом компьютере не обнаружена: "
-                                  "обновление не сможет ее остановить и запустить";
+    // The run's own refusal: no service, or one the service manager does not open.
+    const std::string absence = ServiceAbsence();
+    if (!absence.empty()) {
+        const std::string found =
+            absence + ": обновление не сможет остановить и запустить службу и откажется обновлять "
+                      "СЕРВЕРНУЮ часть, ничего не изменив";
         Finding("Служба Firebird-сервера", found);
-        problems.push_back({"Служба Firebird-сервера на этом компьютере не обнаружена: "
-                            "обновление не сможет ее остановить и запустить.",
-                            kRemedyServiceMissing});
+        problems.push_back(
+            {found + ".", service.empty() ? kRemedyServiceMissing : kRemedyServiceNotInstalled});
         return true;
     }
     const std::string what = "Служба Firebird-сервера \"" + service + "\"";
@@ -314,11 +345,48 @@ long CheckServiceManager(const std::string& password, Problems& problems) {
     return mode;
 }
 
-// The mode the header named; where it could not be read, the database's own monitoring table.
-void CheckMode(const std::string& password, long headerMode, Problems& problems) {
+// The server's version as its attachment reports it: what it understands. Unknown: major -1.
+ServerVersion CheckServerVersion(const std::string& password) {
+    std::string text, failure;
+    ServerVersion version;
+    const std::string what = "Версия сервера Firebird";
+    if (!Passes(
+            [&] {
+                text =
+                    ReadServerVersion(ClientLibrary(), Context.DbConnectString, "SYSDBA", password);
+            },
+            failure)) {
+        Finding(what, "не определена: " + failure);
+        return version;
+    }
+    version.text = text;
+    if (!ParseServerVersion(text, version.major, version.minor)) {
+        version.major = -1;
+        Finding(what, "\"" + text + "\" (номер версии не распознан)");
+        return version;
+    }
+    Finding(what, text);
+    return version;
+}
+
+// The mode the header named; where it could not be read, the database's own monitoring table,
+// which servers before 2.1 do not have: there the mode is unknown, never guessed.
+void CheckMode(const std::string& password, long headerMode, const ServerVersion& version,
+               Problems& problems) {
     std::string failure;
     long mode = headerMode;
     const std::string what = "Режим базы данных";
+    const std::string unread = "Не удалось определить режим базы данных: заголовок базы данных "
+                               "не прочитан через службу управления сервером (см. выше)";
+    if (mode < 0 && version.major >= 0 && version.major * 100 + version.minor < 201) {
+        const std::string found =
+            unread + ", а таблиц мониторинга (MON$) у сервера " + version.text + " нет.";
+        Finding(what, "не определен: заголовок базы данных не прочитан, а таблиц мониторинга "
+                      "(MON$) у сервера " +
+                          version.text + " нет");
+        problems.push_back({found, kRemedyServices});
+        return;
+    }
     if (mode < 0 && !Passes(
                         [&] {
                             mode = ReadShutdownMode(ClientLibrary(), Context.DbConnectString,
@@ -326,7 +394,9 @@ void CheckMode(const std::string& password, long headerMode, Problems& problems)
                         },
                         failure)) {
         Finding(what, "не определен: " + failure);
-        problems.push_back({"Не удалось определить режим базы данных: " + failure, kRemedyAttach});
+        problems.push_back(
+            {unread + ", а таблица мониторинга MON$DATABASE не прочитана:\r" + failure,
+             kRemedyServices});
         return;
     }
     if (mode == 0) {
@@ -337,6 +407,25 @@ void CheckMode(const std::string& password, long headerMode, Problems& problems)
     problems.push_back({"База данных уже находится в однопользовательском режиме (Shutdown): "
                         "обновление не сможет перевести ее в этот режим и остановится.",
                         kRemedyShutdown});
+}
+
+// The run's own check of the embedded script (statements, code page, a complete end). False
+// when the run would refuse it.
+bool CheckScriptSoundness(Problems& problems) {
+    std::string fault;
+    const std::string what = "Скрипт обновления";
+    if (!Passes([&] { fault = ReleaseScriptFault(LoadResourceBytes("script", "TEXT")); }, fault))
+        fault = "не читается: " + fault;
+    if (fault.empty()) {
+        Finding(what, "исправен");
+        return true;
+    }
+    const std::string failure = "Скрипт обновления базы данных, встроенный в программу "
+                                "обновления, " +
+                                fault + ": обновление откажется его выполнять.";
+    Finding(what, failure);
+    problems.push_back({failure, kRemedyPayload});
+    return false;
 }
 
 // The release check of the embedded script, in a transaction that is rolled back.
@@ -394,10 +483,15 @@ void CheckFreeSpace(Problems& problems) {
 
 void CheckServerPart(const std::string& password, Problems& problems) {
     CheckLibraries(problems);
+    const bool scriptSound = CheckScriptSoundness(problems);
     if (CheckService(problems)) {
         if (CheckAttachment(password, problems)) {
-            CheckMode(password, CheckServiceManager(password, problems), problems);
-            CheckReleaseVersion(password, problems);
+            const ServerVersion version = CheckServerVersion(password);
+            CheckMode(password, CheckServiceManager(password, problems), version, problems);
+            if (scriptSound)
+                CheckReleaseVersion(password, problems);
+            else
+                Log("Проверка версии базы данных не выполнялась: скрипт обновления неисправен.");
         } else {
             Log("Режим базы данных, подключенные пользователи и версия базы данных не "
                 "проверялись: нет подключения к базе данных.");
@@ -427,10 +521,15 @@ std::string ReadinessReport(const std::vector<ReadinessProblem>& problems) {
         "Обновление сейчас не пройдет. Обнаружено проблем: " + std::to_string(problems.size()) +
         ".";
     int number = 0;
-    for (const ReadinessProblem& problem : problems)
+    bool changed = false;
+    for (const ReadinessProblem& problem : problems) {
         text += "\r\r" + std::to_string(++number) + ". " + problem.finding + "\r" +
                 "Что сделать: " + problem.remedy;
-    return text + "\r\rНичего не изменено.";
+        changed = changed || problem.changedSomething;
+    }
+    return text + (changed ? "\r\rВнимание: проверка не смогла вернуть изменение, названное "
+                             "выше; исправьте его, как сказано."
+                           : "\r\rНичего не изменено.");
 }
 
 void CheckUpdateReadiness(const std::string& location, const std::string& password,

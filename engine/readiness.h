@@ -12,6 +12,7 @@ namespace xqv {
 struct ReadinessProblem {
     std::string finding;
     std::string remedy;
+    bool changedSomething = false; // the check itself could not undo what it did
 };
 
 // Checks the installation at location (as typed) with the password, logging one line per check

@@ -24,6 +24,7 @@ const char* const kShutdownFailed = "Программе обновления н�
 const char* const kManualOnlineSteps = "Программе обновления не удалось перевести базу данных (сервер) в многопользовательский режим. Для ручного перевода базы данных (сервера) в многопользовательский режим: \r1. Запустите службу FireBird-сервера (пункт меню \"Операции\"->\"Запустить службу FireBird-сервера\");\r2. Выберите пункт меню \"Операции\"->\"Перевести базу данных в многопользовательский режим (OnLine));\r3. Повторите попытку обновления.";
 const char* const kOnlineFailedAfterServiceCycle = "Обновление прервано: невозможно перевести базу данных в многопользовательский режим.\rOriginal Message: ";
 const char* const kOnlineFailed = "Программе обновления не удалось перевести базу данных (сервер) в многопользовательский режим. Для ручного перевода базы данных (сервера) в многопользовательский режим воспользуйтесь пунктом меню \"Перевести базу данных в многопользовательский режим (OnLine)\".\rOriginal Message: ";
+const char* const kReleaseInPlaceDatabaseClosed = "Обновление установлено: новая версия программы и базы данных на месте, восстанавливать резервную копию не нужно. База данных осталась в однопользовательском режиме (Shutdown), пользователи не могут работать: переведите ее в многопользовательский режим (меню \"Сервис\" -> \"Перевести базу данных в многопользовательский режим (Online)\").";
 const char* const kNoReadAccess = "Процедуре CheckFreeSize не удалось получить доступ к файлу БД на чтение!";
 // clang-format on
 
@@ -77,11 +78,12 @@ void DisconnectCheckOtherServer() {
     Log("Отключение клиентов завершено.");
 }
 
-// The closing part of the service cycle: the server runs again.
-void StartServiceAgain() {
-    SaveExceptionToLog("Запуск службы FireBird.");
+// The closing part of the service cycle: the server runs again. The log must not keep the
+// service stopped: a line it cannot take is only recorded in errorText.
+void StartServiceAgain(std::string& errorText) {
+    LogRecordingFailure("Запуск службы FireBird.", errorText);
     StartFbService(FbServParams, false);
-    SaveExceptionToLog("Служба FireBird запущена.");
+    LogRecordingFailure("Служба FireBird запущена.", errorText);
 }
 
 // The database back online between its two log lines. Logging must not keep the database in
@@ -108,33 +110,47 @@ void BringOnlineAfterServiceFailure(const std::string& password, std::string& er
 }
 
 // The free-space check, with the server stopped so the database file is closed; the service is
-// started again whatever the check found. An error of the start replaces one of the check.
+// started again whatever the check or the log did. An error of the start replaces one of the
+// check; a check that failed is then thrown.
 void CheckFreeSpaceWhileStopped(std::string& errorText) {
     const ProjectProfile& profile = Window().Profile();
+    std::string failure;
     try {
-        SaveExceptionToLog("Проверка свободного места на диске.");
+        LogRecordingFailure("Проверка свободного места на диске.", errorText);
         CheckFreeSize(JoinPath(Context.DatabaseDir, profile.DatabaseFileName),
                       DrivePart(Context.DatabaseDir) + "\\",
                       static_cast<uint8_t>(profile.FreeSpaceFactor));
-        SaveExceptionToLog("Завершена проверка свободного места на диске.");
+        LogRecordingFailure("Завершена проверка свободного места на диске.", errorText);
     } catch (const std::exception& e) {
         // An empty message means the database file did not open for reading.
-        const std::string message = *e.what() ? e.what() : kNoReadAccess;
-        errorText = FormatErrorText(errorText, message);
-        StartServiceAgain();
-        throw Error(message);
+        failure = *e.what() ? e.what() : kNoReadAccess;
+        errorText = FormatErrorText(errorText, failure);
     }
-    StartServiceAgain();
+    StartServiceAgain(errorText);
+    if (!failure.empty()) throw Error(failure);
 }
 
 } // namespace
 
+std::string ServiceAbsence() {
+    const std::string& service = FbServParams.ServiceName;
+    if (service.empty())
+        return std::string("На компьютере не найдена служба FireBird-сервера (\"") +
+               kVendorServiceName + "\" или \"" + kGuardianServiceName + "\")";
+    const DWORD error = ServiceOpenError("", service);
+    if (error == ERROR_SUCCESS) return "";
+    if (error == ERROR_SERVICE_DOES_NOT_EXIST)
+        return "На компьютере не установлена служба FireBird-сервера \"" + service +
+               "\" (сервер Firebird в реестре есть, а службы с этим именем нет)";
+    return "Диспетчер служб Windows не открывает службу FireBird-сервера \"" + service +
+           "\" (ошибка " + std::to_string(error) + ")";
+}
+
 void CheckServerRegistered() {
-    if (!FbServParams.ServiceName.empty()) return;
-    throw Error(std::string("На компьютере не найдена служба FireBird-сервера (\"") +
-                kVendorServiceName + "\" или \"" + kGuardianServiceName +
-                "\"), поэтому СЕРВЕРНАЯ часть обновлена быть не может. Обновление не начато, "
-                "ничего не изменено.");
+    const std::string absence = ServiceAbsence();
+    if (absence.empty()) return;
+    throw Error(absence + ", поэтому СЕРВЕРНАЯ часть обновлена быть не может. Обновление не "
+                          "начато, ничего не изменено.");
 }
 
 void DisconnectCheckStage(const std::string& password) {
@@ -159,8 +175,13 @@ void ServiceCycleStage(const std::string& password, std::string& errorText) {
     try {
         SaveExceptionToLog("Остановка службы FireBird.");
         StopFbService(FbServParams, false);
-        SaveExceptionToLog("Служба FireBird остановлена.");
+        // From here on the service is down: it is started again whatever happens to the log.
+        LogRecordingFailure("Служба FireBird остановлена.", errorText);
         CheckFreeSpaceWhileStopped(errorText);
+        // The service runs again, but a line of the cycle did not reach the log: the run stops.
+        if (!errorText.empty())
+            throw Error("Не все записи об остановке и запуске службы FireBird попали в журнал; "
+                        "служба запущена снова.");
     } catch (const std::exception& e) {
         errorText = FormatErrorText(errorText, e.what());
         BringOnlineAfterServiceFailure(password, errorText);
@@ -176,7 +197,7 @@ void ServerScriptStage(const std::string& password) {
                   script, &Window(), 1);
 }
 
-void OnlineStage(const std::string& password, std::string& errorText) {
+void OnlineStage(const std::string& password, std::string& errorText, bool releaseInPlace) {
     const std::string before = errorText;
     try {
         XQV_FAULT_POINT_RECORDED("before-12", errorText);
@@ -185,6 +206,12 @@ void OnlineStage(const std::string& password, std::string& errorText) {
         XQV_FAULT_POINT_RECORDED("after-12", errorText);
     } catch (const std::exception& e) {
         errorText = FormatErrorText(errorText, kOnlineFailed + std::string(e.what()));
+        // The update itself went through: a restore of the backup would throw it away.
+        if (releaseInPlace) {
+            Window().SetReleaseInPlace(true);
+            errorText += "\r\r" + std::string(kReleaseInPlaceDatabaseClosed);
+            LogRecordingFailure(kReleaseInPlaceDatabaseClosed, errorText);
+        }
         throw Error(errorText);
     }
     // The database is online, but a line of it did not reach the log: still a failure to report.

@@ -7,10 +7,13 @@
 
 namespace xqv {
 
-// Before anything is changed: a server part needs a Firebird service this machine registers.
-// Without one the service cycle could only fail, after the clients had been cut off and the
-// database shut down for nothing; the run is refused instead.
+// Before anything is changed: a server part needs a Firebird service that the service manager of
+// this machine opens. Without one the service cycle could only fail, after the clients had been
+// cut off and the database shut down for nothing; the run is refused instead.
 void CheckServerRegistered();
+// Why the run would refuse the server part's service (the start of that refusal's sentence);
+// empty when the service found opens.
+std::string ServiceAbsence();
 // Before anything is changed: are clients attached? A super server names them and asks only
 // when there are any; any other server always gets the general warning. No ends the run with a
 // silent abort.
@@ -25,7 +28,9 @@ void ServiceCycleStage(const std::string& password, std::string& errorText);
 // The migration script this executable carries.
 void ServerScriptStage(const std::string& password);
 // The database back online, also after a failure of the stages before; its error carries
-// errorText with the online failure appended and replaces any error in flight.
-void OnlineStage(const std::string& password, std::string& errorText);
+// errorText with the online failure appended and replaces any error in flight. releaseInPlace:
+// stages 6 to 11 went through, so a failure here says that the update is installed and only the
+// database is still closed.
+void OnlineStage(const std::string& password, std::string& errorText, bool releaseInPlace);
 
 } // namespace xqv

@@ -75,6 +75,16 @@ void ClearUnfinished() {
         throw Error("Невозможно удалить файл " + marker + "!");
 }
 
+// After a rollback that did not complete the marker must be there, whatever removed it.
+void KeepUnfinishedMarker(std::string& errorText) {
+    if (FileExists(UnfinishedMarker(Context.TempDir))) return;
+    try {
+        MarkUnfinished();
+    } catch (const std::exception& e) {
+        errorText = FormatErrorText(errorText, e.what());
+    }
+}
+
 } // namespace
 
 // A run that was ended half-way (the process killed, the machine switched off) leaves its marker
@@ -116,8 +126,10 @@ void RefuseAfterUnfinishedRun() {
 namespace {
 
 void DetectAndConfirm(const std::string& location, const std::string& projectName) {
-    const std::string parts = FoundPartsText(location, projectName);
+    // First the marker: a run ended during its rollback may have left a location where neither
+    // part is found, and then the backup is what the administrator needs to hear about.
     RefuseAfterUnfinishedRun();
+    const std::string parts = FoundPartsText(location, projectName);
     const std::string question = "В указанном каталоге: \"" + location + "\" - обнаружены " +
                                  parts + " программы \"" + projectName + "\"" + "\r" +
                                  "Продолжить обновление?";
@@ -165,16 +177,22 @@ void ReplaceClientFiles() {
 void RemoveNewDir() {
     try {
         DeleteFolder(Context.NewDir);
-        SaveExceptionToLog("Временная папка \"" + Context.NewDir + "\\" + "\" удалена");
     } catch (const std::exception&) {
+        // What is still there is told below.
+    }
+    // The folder itself may stay when the deletion of its contents reported nothing.
+    const bool removed = !FolderExists(Context.NewDir);
+    XQV_FAULT_POINT("in-11");
+    if (removed)
+        SaveExceptionToLog("Временная папка \"" + Context.NewDir + "\\" + "\" удалена");
+    else
         SaveExceptionToLog("Не удалось удалить временную папку: " + Context.NewDir +
                            ". Попробуйте удалить ее вручную после перезагрузки компьютера.");
-    }
 }
 
 // Puts one folder back from its backup: as much as possible, every error recorded.
-void RestoreFolder(const std::string& backup, const std::string& folder, std::string& errorText,
-                   bool& failed) {
+bool RestoreFolder(const std::string& backup, const std::string& folder, std::string& errorText) {
+    bool failed = false;
     try {
         DeleteFolder(folder);
     } catch (const std::exception& e) {
@@ -189,20 +207,37 @@ void RestoreFolder(const std::string& backup, const std::string& folder, std::st
         errorText = FormatErrorText(errorText, e.what());
         failed = true;
     }
+    return !failed;
 }
 
-void Rollback(std::string& errorText) {
+// What a rollback left: false members name a folder it could not put back.
+struct RollbackResult {
+    bool programRestored = true;
+    bool databaseRestored = true;
+};
+
+RollbackResult Rollback(std::string& errorText) {
     Window().SetUpdateStageFailed(true);
     Window().SetStatusCaption("Обновление завершено с ошибками.\rВыполняется откат изменений!");
     // Whatever happens to the log, the restore runs.
     LogRecordingFailure("Обновление завершено с ошибками. Выполняется откат изменений!", errorText);
     LogRecordingFailure("Восстановление каталогов программы из резервной копии.", errorText);
-    bool failed = false;
+    RollbackResult result;
     if (Context.ClientPartFound)
-        RestoreFolder(Context.BackupProgramDir, Context.ProgramDir, errorText, failed);
-    if (Context.ServerPartFound)
-        RestoreFolder(Context.BackupDatabaseDir, Context.DatabaseDir, errorText, failed);
-    if (!failed) {
+        result.programRestored =
+            RestoreFolder(Context.BackupProgramDir, Context.ProgramDir, errorText);
+    if (Context.ServerPartFound) {
+        try {
+            // A test build can make the database folder refuse its restore, as a held file does.
+            XQV_FAULT_POINT("in-restore-db");
+            result.databaseRestored =
+                RestoreFolder(Context.BackupDatabaseDir, Context.DatabaseDir, errorText);
+        } catch (const std::exception& e) {
+            errorText = FormatErrorText(errorText, e.what());
+            result.databaseRestored = false;
+        }
+    }
+    if (result.programRestored && result.databaseRestored) {
         LogRecordingFailure("Завершено восстановление каталогов программы из резервной копии.",
                             errorText);
         // The installation is whole again. Should the marker stay, the next run is refused and
@@ -212,17 +247,41 @@ void Rollback(std::string& errorText) {
         } catch (const std::exception& e) {
             errorText = FormatErrorText(errorText, e.what());
         }
-        return;
+        return result;
     }
-    Window().SetRollbackIncomplete(Context.BackupDir);
+    // The backup is now the only good copy: its marker stays, written again if it is gone.
+    KeepUnfinishedMarker(errorText);
+    Window().SetRollbackIncomplete(Context.BackupDir, !result.databaseRestored);
     LogRecordingFailure("Откат изменений не завершен: программа может быть обновлена частично. "
                         "Резервная копия находится в папке " +
                             Context.BackupDir + ".",
                         errorText);
+    return result;
+}
+
+// The marker goes once the run has nothing left to undo. A marker that stays only makes the
+// next run refuse: the update is in place, so this is an error to report, never a rollback.
+void ClearMarkerOfFinishedRun(std::string& errorText) {
+    try {
+        ClearUnfinished();
+    } catch (const std::exception& e) {
+        const std::string marker = UnfinishedMarker(Context.TempDir);
+        const std::string text =
+            std::string(e.what()) +
+            " Обновление выполнено, новая версия установлена; "
+            "восстанавливать резервную копию не нужно. Удалите этот файл вручную: пока он есть, "
+            "следующее обновление в каталоге \"" +
+            Context.ProgramLocation + "\" не начнется.";
+        errorText = FormatErrorText(errorText, text);
+        Window().SetReleaseInPlace(false);
+        LogRecordingFailure(text, errorText);
+    }
 }
 
 // Stages 6 to 11, each failure recorded in errorText; the error that leaves carries it all.
-void ProtectedStages(const std::string& password, std::string& errorText) {
+// rollback tells what a rollback could not put back.
+void ProtectedStages(const std::string& password, std::string& errorText,
+                     RollbackResult& rollback) {
     try {
         XQV_FAULT_POINT("before-6");
         CheckFolderLocks();
@@ -253,14 +312,12 @@ void ProtectedStages(const std::string& password, std::string& errorText) {
             XQV_FAULT_POINT("before-10");
             if (Context.ClientPartFound) ReplaceClientFiles();
             XQV_FAULT_POINT("after-10");
-            // The new release is in place: the installation is whole again.
-            ClearUnfinished();
             XQV_FAULT_POINT("before-11");
             RemoveNewDir();
             XQV_FAULT_POINT("after-11");
         } catch (const std::exception& e) {
             errorText = FormatErrorText(errorText, e.what());
-            Rollback(errorText);
+            rollback = Rollback(errorText);
             throw;
         }
     } catch (const SilentAbort&) {
@@ -269,6 +326,26 @@ void ProtectedStages(const std::string& password, std::string& errorText) {
         errorText = FormatErrorText(errorText, e.what());
         throw Error(errorText);
     }
+    // The new release is in place and nothing is left to undo.
+    ClearMarkerOfFinishedRun(errorText);
+}
+
+// The database folder could not be put back: the database holds whatever the failed script left.
+// Brought online, users would work on it and their work would be lost when it is restored; so it
+// stays closed, and the error says how to restore it.
+[[noreturn]] void LeaveDatabaseClosed(std::string& errorText) {
+    const std::string text =
+        "База данных оставлена в однопользовательском режиме (Shutdown): ее папка не "
+        "восстановлена из резервной копии, и работать с базой данных нельзя. Резервная копия "
+        "находится в папке " +
+        Context.BackupDir +
+        ". Остановите службу Firebird-сервера, восстановите из копии папку \"DB_Data\", "
+        "запустите службу и переведите базу данных в многопользовательский режим (меню "
+        "\"Сервис\" -> \"Перевести базу данных в многопользовательский режим (Online)\"), "
+        "затем удалите файл \"" +
+        UnfinishedMarker(Context.TempDir) + "\".";
+    LogRecordingFailure(text, errorText);
+    throw Error(FormatErrorText(errorText, text));
 }
 
 } // namespace
@@ -287,15 +364,19 @@ void UpdateProgram(const std::string& location, const std::string& password,
     }
     errorText.clear();
 
-    // The database goes back online after stages 6 to 11 whatever their outcome; an error of
-    // that step replaces the one in flight.
+    // The database goes back online after stages 6 to 11 whatever their outcome, unless its own
+    // restore failed; an error of that step replaces the one in flight.
+    RollbackResult rollback;
     try {
-        ProtectedStages(password, errorText);
+        ProtectedStages(password, errorText, rollback);
     } catch (...) {
-        if (Context.ServerPartFound) OnlineStage(password, errorText);
+        if (Context.ServerPartFound && !rollback.databaseRestored) LeaveDatabaseClosed(errorText);
+        if (Context.ServerPartFound) OnlineStage(password, errorText, false);
         throw;
     }
-    if (Context.ServerPartFound) OnlineStage(password, errorText);
+    if (Context.ServerPartFound) OnlineStage(password, errorText, true);
+    // A step after the update that failed without undoing it (the marker's removal).
+    if (!errorText.empty()) throw Error(errorText);
 }
 
 } // namespace xqv

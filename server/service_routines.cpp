@@ -113,6 +113,13 @@ DWORD GetServiceState(const std::string& machine, const std::string& service) {
     return state;
 }
 
+DWORD ServiceOpenError(const std::string& machine, const std::string& service) {
+    ServiceHandle manager(OpenSCManagerA(MachineArgument(machine), nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return GetLastError();
+    ServiceHandle handle(OpenServiceA(manager.get(), service.c_str(), SERVICE_QUERY_STATUS));
+    return handle ? ERROR_SUCCESS : GetLastError();
+}
+
 bool KillProcessesByName(const std::string& exeName) {
     Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     // Without a snapshot nothing can be said about the processes: not a success.

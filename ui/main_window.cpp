@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <new>
+#include <optional>
 #include "bitmap_resource.h"
 #include "control_ids.h"
 #include "database_mode.h"
@@ -10,6 +11,7 @@
 #include "folder_chooser.h"
 #include "readiness.h"
 #include "message_dialog.h"
+#include "operation_guard.h"
 #include "run_log.h"
 #include "service_control.h"
 #include "window_data.h"
@@ -413,11 +415,33 @@ bool TfrmMain::RefuseWhileBusy(const char* what) {
     return true;
 }
 
+void TfrmMain::LogFromWindow(const std::string& text) {
+    try {
+        SaveExceptionToLog(text);
+    } catch (const std::exception&) {
+        // The view has the line; a message handler has no one to report the file's failure to.
+    }
+}
+
 void TfrmMain::OnCommand(int id) {
     if (id != ids::OKBtn && id != ids::CancelBtn && id != ids::bbProgramLocation &&
         RefuseWhileBusy("Команда меню не выполнена"))
         return;
     BusyScope busy(busy_);
+    // The commands that work on the installation, its database or the service hold it.
+    std::optional<OperationGuard> guard;
+    switch (id) {
+    case ids::OKBtn:
+    case ids::mmOperations_Online:
+    case ids::mmOperations_Shutdown:
+    case ids::mmOperations_StartService:
+    case ids::mmOperations_StopService:
+    case ids::mmOperations_CheckReadiness:
+        guard.emplace(hwnd_, ControlText(eProgramLocation_));
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case ids::OKBtn:
         OKBtnClick();
@@ -484,6 +508,8 @@ void TfrmMain::OKBtnClick() {
     EnableControls(false);
     updateStageFailed_ = false;
     incompleteRollbackBackup_.clear();
+    releaseInPlace_ = false;
+    databaseLeftClosed_ = false;
     const std::string password = ControlText(ePassword_);
     const std::string location = ControlText(eProgramLocation_);
     // Whatever the outcome, the controls come back and the animation stops.
@@ -525,6 +551,10 @@ void TfrmMain::ShowUpdateResult(bool success) {
 }
 
 std::string TfrmMain::FailureText() const {
+    // An update in place must not read as aborted: a restore of the old backup would lose it.
+    if (releaseInPlace_)
+        return databaseLeftClosed_ ? "Новая версия установлена.\rБаза данных закрыта (Shutdown)!"
+                                   : "Новая версия установлена.\rЕсть ошибки: см. журнал!";
     if (!updateStageFailed_) return "Обновление прервано!";
     if (incompleteRollbackBackup_.empty())
         return "Обновление прошло с ошибками!\rОткат изменений завершен.";
@@ -534,8 +564,9 @@ std::string TfrmMain::FailureText() const {
     const size_t before = last == std::string::npos || last == 0
                               ? std::string::npos
                               : backup.find_last_of('\\', last - 1);
-    return "Программа обновлена частично!\rКопия: " +
-           (before == std::string::npos ? backup : backup.substr(before + 1));
+    return std::string(databaseLeftClosed_ ? "Обновлено частично, база данных закрыта!"
+                                           : "Программа обновлена частично!") +
+           "\rКопия: " + (before == std::string::npos ? backup : backup.substr(before + 1));
 }
 
 void TfrmMain::EnableControls(bool enabled) {
@@ -803,9 +834,27 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     }
+    case WM_QUERYENDSESSION:
+        // Ending the session half-way would leave the database closed and the service stopped.
+        if (!OperationGuard::Active()) break;
+        LogFromWindow("Завершение сеанса Windows отклонено: дождитесь завершения выполняемой "
+                      "операции.");
+        return FALSE;
+    case WM_ENDSESSION:
+        if (wp && OperationGuard::Active())
+            LogFromWindow("Windows завершает сеанс, не дожидаясь окончания операции: после "
+                          "перезапуска проверьте программу, режим базы данных и службу Firebird.");
+        break;
+    case WM_POWERBROADCAST:
+        if (wp == PBT_APMQUERYSUSPEND && OperationGuard::Active()) {
+            LogFromWindow("Переход компьютера в спящий режим отклонен: дождитесь завершения "
+                          "выполняемой операции.");
+            return BROADCAST_QUERY_DENY;
+        }
+        break;
     case WM_CLOSE:
         // Closing half-way through an update would leave the installation unrestored.
-        if (!RefuseWhileBusy("Закрытие программы отложено")) DestroyWindow(hwnd_);
+        if (!RefuseWhileBusy("Программа не закрыта")) DestroyWindow(hwnd_);
         return 0;
     case WM_DESTROY:
         FormDestroy();

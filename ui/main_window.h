@@ -42,8 +42,13 @@ public:
     void SetStatusCaption(const std::string& text) override;
     void SetUpdateStageFailed(bool failed) override { updateStageFailed_ = failed; }
     bool UpdateStageFailed() const override { return updateStageFailed_; }
-    void SetRollbackIncomplete(const std::string& backupDir) override {
+    void SetRollbackIncomplete(const std::string& backupDir, bool databaseClosed) override {
         incompleteRollbackBackup_ = backupDir;
+        databaseLeftClosed_ = databaseClosed;
+    }
+    void SetReleaseInPlace(bool databaseClosed) override {
+        releaseInPlace_ = true;
+        databaseLeftClosed_ = databaseClosed;
     }
     const ProjectProfile& Profile() const override { return profile_; }
 
@@ -86,6 +91,8 @@ private:
     void ShowAnimation(bool playing);
     // A command runs while no other does: the flag refuses menu commands and closing meanwhile.
     bool RefuseWhileBusy(const char* what);
+    // A time-stamped entry from a message handler: the log file's failure cannot stop it.
+    void LogFromWindow(const std::string& text);
     void ApplyProfile(Project project);
     void PaintConnectionGroup(HDC dc);
     void PaintArea(HWND area, HDC dc);
@@ -108,6 +115,8 @@ private:
     bool logoVisible_ = true;
     bool updateStageFailed_ = false;
     std::string incompleteRollbackBackup_; // empty unless the last run's rollback did not finish
+    bool releaseInPlace_ = false;          // the last run failed after its update went through
+    bool databaseLeftClosed_ = false;      // and left the database in shutdown
     bool busy_ = false;
     ProjectProfile profile_;
     std::string logFile_;

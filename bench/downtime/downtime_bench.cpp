@@ -52,7 +52,8 @@ public:
     void SetStatusCaption(const std::string&) override {}
     void SetUpdateStageFailed(bool) override {}
     bool UpdateStageFailed() const override { return false; }
-    void SetRollbackIncomplete(const std::string&) override {}
+    void SetRollbackIncomplete(const std::string&, bool) override {}
+    void SetReleaseInPlace(bool) override {}
     const xqv::ProjectProfile& Profile() const override { return profile_; }
 
     // The moment of the first line with that text at or after index from; -1 when none.

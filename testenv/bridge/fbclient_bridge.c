@@ -198,6 +198,48 @@ ISC_STATUS WINAPI bridge_service_start(ISC_STATUS* status, isc_svc_handle* servi
     return result;
 }
 
+/* XQV_BRIDGE_SERVER_VERSION="WI-V2.0.7.13318 Firebird 2.0" plays a server of another version:
+ * the attachment reports that version text, and a server before 2.1 has no monitoring tables,
+ * so a statement naming one is refused as such a server refuses it. */
+static int played_version(char* text, DWORD size) {
+    DWORD n = GetEnvironmentVariableA("XQV_BRIDGE_SERVER_VERSION", text, size);
+    return n > 0 && n < size;
+}
+
+static int played_server_lacks_monitoring(void) {
+    char text[256];
+    const char* dash;
+    int major = 0, minor = 0;
+    if (!played_version(text, sizeof text)) return 0;
+    dash = strchr(text, '-');
+    if (!dash || sscanf(dash + 2, "%d.%d", &major, &minor) != 2) return 0;
+    return major * 100 + minor < 201;
+}
+
+ISC_STATUS WINAPI bridge_database_info(ISC_STATUS* status, isc_db_handle* handle, short n,
+                                       const ISC_SCHAR* items, short m, ISC_SCHAR* buf) {
+    static ISC_STATUS (*target)(ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short,
+                                ISC_SCHAR*);
+    char text[256];
+    ISC_STATUS result;
+    if (!target) target = client_function("isc_database_info");
+    result = target(status, handle, n, items, m, buf);
+    if (result == 0 && n == 1 && items[0] == isc_info_firebird_version &&
+        played_version(text, sizeof text)) {
+        size_t length = strlen(text);
+        if (length > 250) length = 250;
+        if (m < (short)(length + 6)) return result;
+        buf[0] = isc_info_firebird_version;
+        buf[1] = (char)((length + 2) & 0xff);
+        buf[2] = (char)((length + 2) >> 8);
+        buf[3] = 1;
+        buf[4] = (char)length;
+        memcpy(buf + 5, text, length);
+        buf[5 + length] = isc_info_end;
+    }
+    return result;
+}
+
 /* The transaction block's length is a Windows LONG (4 bytes) but a Linux long (8 bytes). */
 typedef struct {
     isc_db_handle* db;
@@ -237,10 +279,6 @@ ISC_STATUS CDECL bridge_start_transaction(ISC_STATUS* status, isc_tr_handle* tr,
 
 FORWARD(ISC_STATUS, detach_database, (ISC_STATUS * s, isc_db_handle* h), (s, h))
 FORWARD(ISC_STATUS, drop_database, (ISC_STATUS * s, isc_db_handle* h), (s, h))
-FORWARD(ISC_STATUS, database_info,
-        (ISC_STATUS * s, isc_db_handle* h, short n, const ISC_SCHAR* items, short m,
-         ISC_SCHAR* buf),
-        (s, h, n, items, m, buf))
 FORWARD(ISC_STATUS, service_attach,
         (ISC_STATUS * s, unsigned short n, const ISC_SCHAR* name, isc_svc_handle* h,
          unsigned short m, const ISC_SCHAR* spb),
@@ -274,10 +312,30 @@ FORWARD(ISC_STATUS, dsql_allocate_statement,
         (ISC_STATUS * s, isc_db_handle* d, isc_stmt_handle* st), (s, d, st))
 FORWARD(ISC_STATUS, dsql_alloc_statement2, (ISC_STATUS * s, isc_db_handle* d, isc_stmt_handle* st),
         (s, d, st))
-FORWARD(ISC_STATUS, dsql_prepare,
-        (ISC_STATUS * s, isc_tr_handle* t, isc_stmt_handle* st, unsigned short n,
-         const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* da),
-        (s, t, st, n, sql, dialect, da))
+ISC_STATUS WINAPI bridge_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
+                                     isc_stmt_handle* statement, unsigned short n,
+                                     const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* da) {
+    static ISC_STATUS (*target)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
+                                const ISC_SCHAR*, unsigned short, XSQLDA*);
+    static char table[] = "MON$DATABASE";
+    if (!target) target = client_function("isc_dsql_prepare");
+    if (played_server_lacks_monitoring() && strstr(sql, "MON$")) {
+        /* "Dynamic SQL Error", "SQL error code = -204", "Table unknown", the table's name. */
+        status[0] = isc_arg_gds;
+        status[1] = isc_dsql_error;
+        status[2] = isc_arg_gds;
+        status[3] = isc_sqlerr;
+        status[4] = isc_arg_number;
+        status[5] = -204;
+        status[6] = isc_arg_gds;
+        status[7] = isc_dsql_relation_err;
+        status[8] = isc_arg_string;
+        status[9] = (ISC_STATUS)table;
+        status[10] = isc_arg_end;
+        return status[1];
+    }
+    return target(status, tr, statement, n, sql, dialect, da);
+}
 FORWARD(ISC_STATUS, dsql_describe,
         (ISC_STATUS * s, isc_stmt_handle* st, unsigned short v, XSQLDA* da), (s, st, v, da))
 FORWARD(ISC_STATUS, dsql_describe_bind,

@@ -54,6 +54,8 @@ public:
     int processMessagesCalls = 0;
     bool updateStageFailed = false;
     std::string incompleteRollbackBackup; // empty unless the rollback could not finish
+    bool releaseInPlace = false;          // a step after the update failed
+    bool databaseLeftClosed = false;      // the run left the database in shutdown
 
     void SaveExceptionToLog(const std::string& text) override {
         logLines.push_back(text);
@@ -80,8 +82,13 @@ public:
     void SetStatusCaption(const std::string& text) override { statusCaption = text; }
     void SetUpdateStageFailed(bool failed) override { updateStageFailed = failed; }
     bool UpdateStageFailed() const override { return updateStageFailed; }
-    void SetRollbackIncomplete(const std::string& backupDir) override {
+    void SetReleaseInPlace(bool databaseClosed) override {
+        releaseInPlace = true;
+        databaseLeftClosed = databaseClosed;
+    }
+    void SetRollbackIncomplete(const std::string& backupDir, bool databaseClosed) override {
         incompleteRollbackBackup = backupDir;
+        databaseLeftClosed = databaseClosed;
     }
     const xqv::ProjectProfile& Profile() const override { return profile; }
 };

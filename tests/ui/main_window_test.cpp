@@ -134,7 +134,7 @@ TEST(MainWindowInProcess, CommandsAndClosingAreRefusedWhileARunIsInProgress) {
 
     EXPECT_TRUE(IsWindow(busyWindow));
     const std::string view = gui::Text(gui::FindControl(busyWindow, ids::mLog));
-    EXPECT_NE(view.find("Закрытие программы отложено"), std::string::npos) << view;
+    EXPECT_NE(view.find("Программа не закрыта"), std::string::npos) << view;
     EXPECT_NE(view.find("Команда меню не выполнена"), std::string::npos) << view;
     EXPECT_EQ(view.find("Проверка готовности"), std::string::npos) << view;
     EXPECT_EQ(w.frm.Profile().ProjectName, "Orvelin");

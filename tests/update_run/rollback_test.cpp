@@ -3,6 +3,8 @@
 // the way, and tells when it could not put everything back.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
 #include "errors.h"
 #include "scripted_window.h"
 #include "test_files.h"
@@ -128,6 +130,90 @@ TEST_F(Rollback, BackupFailureWhoseCleanupFailsReportsTheRemovalToo) {
                            "!" + "\r\rException!\rMessage: " + first);
     EXPECT_FALSE(window.updateStageFailed);
     EXPECT_EQ(testfiles::Snapshot(location + "\\Program"), before);
+}
+
+// The same installation with a real help file: the update itself goes through.
+class FinishedUpdate : public Rollback {
+protected:
+    void SetUp() override {
+        Rollback::SetUp();
+        testfiles::RemoveTree(location + "\\Program\\OrveLin.chm");
+        testfiles::WriteTree(location + "\\Program\\OrveLin.chm", "старая справка");
+        before = testfiles::Snapshot(location + "\\Program");
+    }
+    void TearDown() override {
+        for (HANDLE held : handles)
+            CloseHandle(held);
+        Rollback::TearDown();
+    }
+    // Opens path when the run logs text; the handle stays open until the test ends.
+    void HoldAt(const std::string& text, const std::function<std::string()>& path, DWORD sharing,
+                DWORD flags = 0) {
+        window.onLog = [=](const std::string& logged) {
+            if (logged.rfind(text, 0) != 0) return;
+            HANDLE held = CreateFileA(path().c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                      flags, nullptr);
+            EXPECT_NE(held, INVALID_HANDLE_VALUE) << path();
+            handles.push_back(held);
+        };
+    }
+    bool Logged(const std::string& start) const {
+        for (const std::string& line : window.logLines)
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    }
+    std::string Marker() const { return xqv::Context.TempDir + "\\" + kMarker; }
+    std::vector<HANDLE> handles;
+};
+
+// Stage 11 cannot write its log line and a file of the program is held, so the restore cannot
+// finish: the backup is the only good copy, and its marker must still be there.
+TEST_F(FinishedUpdate, LogFailureInStage11WithARestoreThatCannotFinishKeepsTheMarker) {
+    HoldAt(
+        "Завершено создание резервной копии программы",
+        [&] { return location + "\\Program\\Отчеты\\шаблон.frx"; }, FILE_SHARE_READ);
+    auto hold = window.onLog;
+    window.onLog = [&](const std::string& text) {
+        hold(text);
+        if (text.rfind("Временная папка \"", 0) == 0) throw xqv::InOutError("Disk full");
+    };
+    const std::string message = FailingRun();
+    EXPECT_EQ(message.rfind("Disk full", 0), 0u) << message;
+    EXPECT_TRUE(testfiles::Exists(Marker()));
+    EXPECT_EQ(window.incompleteRollbackBackup, xqv::Context.BackupDir);
+    EXPECT_FALSE(window.releaseInPlace);
+    EXPECT_EQ(testfiles::Snapshot(xqv::Context.BackupProgramDir), before);
+}
+
+// The update went through and only its marker cannot be removed: no rollback, an error that says
+// the release is in place and what to do with the file.
+TEST_F(FinishedUpdate, MarkerThatCannotBeRemovedIsReportedNotRolledBack) {
+    HoldAt(
+        "Временная папка \"", [&] { return Marker(); }, FILE_SHARE_READ);
+    const std::string message = FailingRun();
+    EXPECT_EQ(message.rfind("Невозможно удалить файл " + Marker() + "!", 0), 0u) << message;
+    EXPECT_NE(message.find("новая версия установлена; восстанавливать резервную копию не нужно"),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(Logged("Обновление завершено с ошибками"));
+    EXPECT_TRUE(window.releaseInPlace);
+    EXPECT_FALSE(window.databaseLeftClosed);
+    EXPECT_EQ(window.incompleteRollbackBackup, "");
+    EXPECT_NE(testfiles::ReadBytes(location + "\\Program\\OrveLin.exe"), before.at("OrveLin.exe"));
+    EXPECT_EQ(testfiles::Snapshot(xqv::Context.BackupProgramDir), before);
+}
+
+// The temporary folder of the new files stays when something holds it open: the log says so
+// instead of calling it removed, and the update stands.
+TEST_F(FinishedUpdate, TemporaryFolderThatStaysIsNotCalledRemoved) {
+    HoldAt(
+        "Завершено создание резервной копии программы", [&] { return xqv::Context.NewDir; },
+        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS);
+    xqv::UpdateProgram(location, "", "Orvelin");
+    ASSERT_TRUE(testfiles::Exists(xqv::Context.NewDir));
+    EXPECT_FALSE(Logged("Временная папка \""));
+    EXPECT_TRUE(Logged("Не удалось удалить временную папку: " + xqv::Context.NewDir + "."));
+    EXPECT_FALSE(testfiles::Exists(Marker()));
 }
 
 // While an installation may be half-updated (a rollback that could not finish, or a run that was

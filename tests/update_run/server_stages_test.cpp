@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "fb_server.h"
 #include "fb_service_fixture.h"
+#include "readiness.h"
 #include "script_db.h"
 #include "scripted_window.h"
 #include "server_stages.h"
@@ -147,7 +148,7 @@ TEST_F(ServerStages, DatabaseFileTheCheckCannotReadIsRecordedTwice) {
 TEST_F(ServerStages, FinalOnlineFailureIsAppendedToTheTextOfTheRun) {
     xqv::ShutdownStage(testenv::FbPassword());
     const std::string message =
-        Failing([&] { xqv::OnlineStage(testenv::FbPassword() + "x", errorText); });
+        Failing([&] { xqv::OnlineStage(testenv::FbPassword() + "x", errorText, false); });
     EXPECT_EQ(message.rfind("left from before" + std::string(kBlock) + kOnlineFailed, 0), 0u)
         << message;
     EXPECT_GT(message.size(), std::string("left from before").size() + 400);
@@ -161,8 +162,117 @@ TEST_F(ServerStages, FinalOnlineSwitchRunsWhenTheLogCannotBeWritten) {
     xqv::ShutdownStage(testenv::FbPassword());
     errorText.clear();
     window.failingLogLines = {"Перевод базы данных в многопользовательский режим (OnLine)"};
-    EXPECT_EQ(Failing([&] { xqv::OnlineStage(testenv::FbPassword(), errorText); }), "Disk full");
+    EXPECT_EQ(Failing([&] { xqv::OnlineStage(testenv::FbPassword(), errorText, false); }),
+              "Disk full");
     EXPECT_EQ(ShutdownMode(), 0);
+}
+
+// A log line that cannot be written while the service is down (the disk of the database and the
+// log is full) does not keep the service stopped: it is started again, the database goes back
+// online, and the failure is reported.
+TEST_F(ServerStages, LogFailureWhileTheServiceIsDownStillStartsItAgain) {
+    xqv::ShutdownStage(testenv::FbPassword());
+    window.failingLogLines = {"Служба FireBird остановлена."};
+    const std::string message =
+        Failing([&] { xqv::ServiceCycleStage(testenv::FbPassword(), errorText); });
+    EXPECT_EQ(message.rfind("Disk full", 0), 0u) << message;
+    EXPECT_TRUE(testenv::FbServerListening());
+    EXPECT_EQ(xqv::GetServiceState("", "VelmoraFireXBirdServer"), DWORD(SERVICE_RUNNING));
+    EXPECT_EQ(ShutdownMode(), 0);
+}
+
+// The script fails and the database file is held, so its folder cannot be restored: the
+// database holds what the failed script left, and stays closed so that nobody works on it. The
+// error says where the backup is and what to do; the marker stays.
+TEST_F(ServerStages, DatabaseWhoseRestoreFailsStaysClosed) {
+    dbtest::Execute(db->Database(), "UPDATE VERSIO SET VERSIO_NO = 5");
+    window.answers = {xqv::DialogAnswer::Yes};
+    std::unique_ptr<testfiles::FileHolder> holder;
+    window.onLog = [&](const std::string& text) {
+        if (text == "Восстановление каталогов программы из резервной копии.")
+            holder = std::make_unique<testfiles::FileHolder>(location + "\\DB_Data\\OrveLin.fdb");
+    };
+    const std::string message = Failing(
+        [&] { xqv::UpdateProgram(location, testenv::FbPassword(), window.profile.ProjectName); });
+    window.onLog = nullptr;
+    ASSERT_TRUE(holder && holder->held());
+    holder.reset();
+    EXPECT_NE(message.find(kBlock + std::string("База данных оставлена в однопользовательском "
+                                                "режиме (Shutdown)")),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Резервная копия находится в папке " + xqv::Context.BackupDir),
+              std::string::npos);
+    EXPECT_EQ(message.find(kOnlineFailed), std::string::npos);
+    EXPECT_EQ(window.incompleteRollbackBackup, xqv::Context.BackupDir);
+    EXPECT_TRUE(window.databaseLeftClosed);
+    EXPECT_TRUE(testfiles::Exists(xqv::Context.TempDir + "\\Обновление не завершено.txt"));
+    EXPECT_NE(ShutdownMode(), 0);
+}
+
+// Everything went through but the online switch: the text says that the release is in place
+// and only the database is still closed, so that nobody restores the old backup over it.
+TEST_F(ServerStages, OnlineFailureAfterTheUpdateSaysTheReleaseIsInPlace) {
+    window.answers = {xqv::DialogAnswer::Yes};
+    window.onLog = [](const std::string& text) {
+        if (text.rfind("Временная папка \"", 0) == 0)
+            xqv::StopServiceAndWait("", "VelmoraFireXBirdServer");
+    };
+    const std::string message = Failing(
+        [&] { xqv::UpdateProgram(location, testenv::FbPassword(), window.profile.ProjectName); });
+    window.onLog = nullptr;
+    EXPECT_EQ(message.rfind(kOnlineFailed, 0), 0u) << message;
+    EXPECT_NE(message.find("\r\rОбновление установлено: новая версия программы и базы данных на "
+                           "месте, восстанавливать резервную копию не нужно."),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(window.releaseInPlace);
+    EXPECT_TRUE(window.databaseLeftClosed);
+    EXPECT_FALSE(window.updateStageFailed);
+    EXPECT_FALSE(testfiles::Exists(xqv::Context.TempDir + "\\Обновление не завершено.txt"));
+    testenv::RestoreFbServer();
+    EXPECT_EQ(Version(), 7);
+    EXPECT_NE(ShutdownMode(), 0);
+}
+
+// Discovery finds the standard instance, but its guardian service is not installed: the run is
+// refused before anybody is cut off, and the readiness check says the same.
+TEST_F(ServerStages, ServiceTheManagerCannotOpenIsRefusedBeforeAnythingChanges) {
+    testenv::InstallFbServer(testenv::FbInstallation::StandardSuper);
+    const std::string guardian = "FirebirdGuardianDefaultInstance";
+    ASSERT_TRUE(xqv::StopServiceAndWait("", guardian));
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE service = OpenServiceA(manager, guardian.c_str(), DELETE);
+        ASSERT_NE(service, nullptr);
+        EXPECT_TRUE(DeleteService(service));
+        CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+    }
+    const std::string refusal = "На компьютере не установлена служба FireBird-сервера \"" +
+                                guardian +
+                                "\" (сервер Firebird в реестре есть, а службы с этим "
+                                "именем нет)";
+    window.answers = {xqv::DialogAnswer::Yes};
+    EXPECT_EQ(Failing([&] {
+                  xqv::UpdateProgram(location, testenv::FbPassword(), window.profile.ProjectName);
+              }),
+              refusal + ", поэтому СЕРВЕРНАЯ часть обновлена быть не может. Обновление не начато, "
+                        "ничего не изменено.");
+    for (const std::string& line : window.logLines)
+        EXPECT_EQ(line.find("однопользовательский"), std::string::npos) << line;
+    EXPECT_EQ(testfiles::ListNames(location).size(), 2u) << "Program, DB_Data and no Tmp$";
+
+    window.answers = {xqv::DialogAnswer::Ok};
+    window.dialogs.clear();
+    xqv::CheckUpdateReadiness(location, testenv::FbPassword(), window.profile.ProjectName);
+    ASSERT_EQ(window.dialogs.size(), 1u);
+    EXPECT_NE(window.dialogs[0].text.find(refusal + ": обновление не сможет остановить и запустить "
+                                                    "службу"),
+              std::string::npos)
+        << window.dialogs[0].text;
+    EXPECT_NE(window.dialogs[0].text.find("Что сделать: Установите службу сервера Firebird"),
+              std::string::npos);
 }
 
 // The whole run with the release this build carries, on a database the release's check refuses:
