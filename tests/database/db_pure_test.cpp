@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "attached_users.h"
+#include "database_probe.h"
 #include "db_connection.h"
 #include "db_params.h"
 #include "db_services.h"
@@ -312,6 +313,35 @@ TEST(TDBConnection, IsConfiguredButNotAttachedByItsConstructor) {
     EXPECT_FALSE(connection.Transaction().autoCommit);
     EXPECT_TRUE(connection.Query().fetchAll);
     connection.CloseConnection(); // nothing to detach
+}
+
+// The server's version: the first text of the information answer, and its major and minor
+// numbers whatever the platform and build letters; anything else is no version.
+TEST(ServerVersion, IsTheFirstTextOfTheAnswerAndParsesAcrossBuilds) {
+    const std::string text = "WI-V2.0.7.13318 Firebird 2.0";
+    std::string answer = {char(isc_info_firebird_version), 0, 0, 2, char(text.size())};
+    answer += text + char(9) + "WI-V/tcp" + char(isc_info_end);
+    EXPECT_EQ(xqv::FirstVersionText(answer.data(), answer.size()), text);
+    EXPECT_EQ(xqv::FirstVersionText(answer.data(), 5 + text.size() - 1), "") << "cut answer";
+    EXPECT_EQ(xqv::FirstVersionText("\x01\x00", 2), "");
+
+    struct Case {
+        const char* text;
+        bool parses;
+        int major, minor;
+    };
+    for (const Case& c : {Case{"WI-V2.0.7.13318 Firebird 2.0", true, 2, 0},
+                          Case{"LI-V3.0.11.33703 Firebird 3.0", true, 3, 0},
+                          Case{"WI-T5.0.0.1 Firebird 5.0 Beta", true, 5, 0},
+                          Case{"WI-V2.1.7.18553 Firebird 2.1", true, 2, 1},
+                          Case{"6.3", false, 0, 0}, Case{"WI-V", false, 0, 0},
+                          Case{"WI-Vx.1", false, 0, 0}, Case{"", false, 0, 0}}) {
+        int major = -1, minor = -1;
+        EXPECT_EQ(xqv::ParseServerVersion(c.text, major, minor), c.parses) << c.text;
+        if (c.parses) {
+            EXPECT_EQ(major * 100 + minor, c.major * 100 + c.minor) << c.text;
+        }
+    }
 }
 
 } // namespace

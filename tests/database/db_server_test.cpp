@@ -5,6 +5,7 @@
 #include <vector>
 #include "attached_users.h"
 #include "db_connection.h"
+#include "database_probe.h"
 #include "db_services.h"
 #include "server_support.h"
 #include "test_env.h"
@@ -153,6 +154,16 @@ TEST_F(DatabaseServer, ServiceReadsSeeTheModeAndChangeNothing) {
         }
     }
     EXPECT_EQ(dbtest::QueryNumber(database, kModeQuery), kOnline);
+}
+
+// The server's version from a database attachment, in the shape the readiness check parses.
+TEST_F(DatabaseServer, ServerVersionIsReadFromTheAttachment) {
+    const std::string database = dbtest::CreateTestDatabase("db_version.fdb");
+    const std::string text = xqv::ReadServerVersion(Library(), database, User(), Password());
+    int major = 0, minor = 0;
+    ASSERT_TRUE(xqv::ParseServerVersion(text, major, minor)) << text;
+    EXPECT_GE(major, 2) << text;
+    EXPECT_NE(text.find("Firebird"), std::string::npos) << text;
 }
 
 // Against the second test server of testenv/refusing-server.sh, which refuses every request that

@@ -44,23 +44,29 @@ protected:
     // a tree with an open file, and holding the file at a fixed point (not on seeing a log line)
     // leaves no race with the backup.
     HANDLE StartHolding(const std::string& path, DWORD sharing) {
-        const std::string reached = kRoot + "_reached.txt";
-        DeleteFileA(reached.c_str());
-        SetEnvironmentVariableA("XQV_FAULT_REACHED", reached.c_str());
+        if (!StartStoppedBeforeBackup()) return INVALID_HANDLE_VALUE;
+        HANDLE held =
+            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        GoOn();
+        return held;
+    }
+
+    // A run of the test build, stopped just before the backup; true once it is there.
+    bool StartStoppedBeforeBackup() {
+        DeleteFileA(Reached().c_str());
+        SetEnvironmentVariableA("XQV_FAULT_REACHED", Reached().c_str());
         SetEnvironmentVariableA("XQV_FAULT_POINTS", "before-8:stop");
         StartAndConfirm(location, "Updater_Faults.exe");
         SetEnvironmentVariableA("XQV_FAULT_POINTS", nullptr);
         SetEnvironmentVariableA("XQV_FAULT_REACHED", nullptr);
-        if (HasFatalFailure()) return INVALID_HANDLE_VALUE;
-        bool stopped = false;
-        for (int wait = 0; wait < 1200 && !stopped; ++wait, Sleep(100))
-            stopped = testfiles::ReadBytes(reached) == "before-8";
-        if (!stopped) return INVALID_HANDLE_VALUE;
-        HANDLE held =
-            CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
-        DeleteFileA(reached.c_str());
-        return held;
+        if (HasFatalFailure()) return false;
+        for (int wait = 0; wait < 1200; ++wait, Sleep(100))
+            if (testfiles::ReadBytes(Reached()) == "before-8") return true;
+        return false;
     }
+    // Lets the stopped run go on.
+    static void GoOn() { DeleteFileA(Reached().c_str()); }
+    static std::string Reached() { return kRoot + "_reached.txt"; }
 
     std::string location;
     std::map<std::string, std::string> before;
@@ -239,6 +245,45 @@ TEST_F(ClientUpdate, FileThatCannotBeBackedUpStopsTheRun) {
     CloseHandle(held);
     EXPECT_EQ(TempDirIn(location), "");
     EXPECT_EQ(testfiles::Snapshot(location + "\\Program"), before);
+}
+
+// While one updater works on the installation, another one (a second window, or a second start)
+// is refused before it changes anything, whatever the spelling of the location: the run and the
+// commands of the service menu alike. The first run then ends as usual.
+TEST_F(ClientUpdate, ASecondUpdaterOnTheSameInstallationIsRefused) {
+    ASSERT_TRUE(StartStoppedBeforeBackup());
+    gui::Program second(ExeFolder() + "\\Updater_OrveLin.exe", "");
+    ASSERT_TRUE(second.Started());
+    HWND other = gui::WaitWindow("Updater_OrveLin", 30);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(gui::WaitVisible(other, 10));
+    std::string spelling = location + "\\";
+    CharLowerBuffA(&spelling[0], static_cast<DWORD>(spelling.size()));
+    SendMessageA(gui::FindControl(other, ids::eProgramLocation), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(spelling.c_str()));
+    const auto refusal = [&] {
+        HWND box = gui::WaitWindow("Updater_OrveLin", 30, "#32770");
+        if (!box || !gui::WaitVisible(box, 10)) return std::string("(no message box)");
+        const std::string text = gui::Text(GetDlgItem(box, 0xFFFF));
+        Record("message box", text);
+        gui::Press(box, FindWindowExA(box, nullptr, "Button", nullptr));
+        gui::WaitGone(box, 10);
+        return text;
+    };
+    HWND start = gui::FindControl(other, ids::OKBtn);
+    gui::Press(GetParent(start), start);
+    const std::string expected = "С программой в каталоге \"" + spelling +
+                                 "\" уже работает другая программа обновления";
+    EXPECT_EQ(refusal().rfind(expected, 0), 0u);
+    EXPECT_EQ(FindWindowA("XqvMessageDialog", "Information"), nullptr) << "the question came up";
+    PostMessageA(other, WM_COMMAND, MAKEWPARAM(ids::mmOperations_CheckReadiness, 0), 0);
+    EXPECT_EQ(refusal().rfind(expected, 0), 0u);
+    PostMessageA(other, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(second.WaitExit(30));
+
+    GoOn();
+    EXPECT_EQ(WaitOutcome(), "Обновление прошло успешно.\r\nЗавершите работу с программой.");
+    EXPECT_EQ(testfiles::ListNames(location).size(), 2u) << "Program and one Tmp$";
 }
 
 } // namespace

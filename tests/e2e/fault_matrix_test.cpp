@@ -43,7 +43,8 @@ enum class Expect {
     Untouched,  // before the backup was complete: nothing changed, no temporary folder
     RolledBack, // during the update stage: everything restored, the backup kept
     RestoreCut, // the restore itself failed: the backup kept, marked, its path in the log
-    Updated,    // the update had finished: the new release, online, the failure reported
+    DatabaseClosed, // the database folder's restore failed: as RestoreCut, the database closed
+    Updated,        // the update had finished: the new release, online, the failure reported
 };
 
 struct MatrixRow {
@@ -68,8 +69,12 @@ const MatrixRow kRows[] = {
     {"in-10 (client, 1st file)", "in-10", Expect::RolledBack, false},
     {"after-10", "after-10", Expect::RolledBack, false},
     {"before-11", "before-11", Expect::RolledBack, false},
+    {"in-11 (log of stage 11)", "in-11", Expect::RolledBack, false},
     {"after-11", "after-11", Expect::RolledBack, false},
     {"in-restore (after-10)", "after-10,in-restore", Expect::RestoreCut, false},
+    {"in-restore (in-11)", "in-11,in-restore", Expect::RestoreCut, false},
+    {"in-restore-db (script)", "script,in-restore-db", Expect::DatabaseClosed, true},
+    {"in-restore-db (in-11)", "in-11,in-restore-db", Expect::DatabaseClosed, true},
     {"before-12", "before-12", Expect::Updated, true},
     {"after-12", "after-12", Expect::Updated, true},
 };
@@ -323,7 +328,11 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                 cell.Check(!testfiles::Exists(temp + "\\" + kMarker), "marker left");
                 break;
             case Expect::RestoreCut:
-                cell.Check(outcome.rfind("Программа обновлена частично!", 0) == 0,
+            case Expect::DatabaseClosed:
+                cell.Check(outcome.rfind(row.expect == Expect::RestoreCut
+                                             ? "Программа обновлена частично!"
+                                             : "Обновлено частично, база данных закрыта!",
+                                         0) == 0,
                            "outcome " + outcome);
                 cell.Check(testfiles::Snapshot(temp + "\\Old\\Program") == i.programBefore,
                            "backup of Program incomplete");
@@ -344,7 +353,13 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                 cell.Check(!testfiles::Exists(temp + "\\" + kMarker), "marker left");
                 break;
             }
-            if (server) {
+            if (server && row.expect == Expect::DatabaseClosed) {
+                // Whatever the failed run left in it, nobody may work on it until restored.
+                cell.Check(Mode(i) != 0, "database not left closed");
+                cell.Check(box.find("База данных оставлена в однопользовательском режиме") !=
+                               std::string::npos,
+                           "error box does not say the database is left closed");
+            } else if (server) {
                 cell.Check(Mode(i) == 0, "database not online");
                 cell.Check(Version(i) == (row.expect == Expect::Updated ? 7 : 6),
                            "database at version " + std::to_string(Version(i)));

@@ -181,9 +181,11 @@ TEST_F(Readiness, ReadyServerInstallationPassesEveryCheckAndCommitsNothing) {
         "Библиотека SqlScript.dll: загружается, функции Connect, ExecScriptText и ExecScriptFile "
         "найдены",
         "Клиентская библиотека fbclient.dll: загружается",
+        "Скрипт обновления: исправен",
         "Служба Firebird-сервера \"VelmoraFireXBirdServer\": запущена",
         "Подключение к базе данных " + c + ": выполнено с заданным паролем",
         "Подключенные пользователи: нет",
+        "Версия сервера Firebird: LI-V3.0.",
         "Служба управления сервером Firebird, чтение заголовка базы данных: выполнено",
         "Служба управления сервером Firebird, запрос обслуживания базы данных: выполнен",
         "Режим базы данных: многопользовательский (Online)",
@@ -214,6 +216,33 @@ TEST_F(Readiness, ServiceManagerThatRefusesIsReportedWithTheServersMessage) {
     // The mode still comes from the database itself.
     EXPECT_NE(ViewText().find("Режим базы данных: многопользовательский (Online)"),
               std::string::npos);
+}
+
+// A server before 2.1 has no monitoring tables: where its service manager cannot read the header
+// either, the mode is unknown, and the check says so and why (never "ready", never the password).
+TEST_F(Readiness, ServerWithoutMonitoringTablesLeavesTheModeUnknownAndSaysWhy) {
+    MakeInstallation(location);
+    const std::string version = "WI-V2.0.7.13318 Firebird 2.0";
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", "1");
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVER_VERSION", version.c_str());
+    OpenUpdater(exe);
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", nullptr);
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVER_VERSION", nullptr);
+    const std::vector<std::string> problems = Problems(CheckReadiness());
+    ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("Сервер Firebird отклонил запрос к службе управления", 0), 0u);
+    EXPECT_EQ(problems[1], "Не удалось определить режим базы данных: заголовок базы данных не "
+                           "прочитан через службу управления сервером (см. выше), а таблиц "
+                           "мониторинга (MON$) у сервера " +
+                               version +
+                               " нет.\rЧто сделать: Устраните причину, названную в сообщении "
+                               "сервера Firebird (его настройки, доступ к файлу базы данных), и "
+                               "повторите проверку: обновление переводит базу данных в "
+                               "однопользовательский режим через эту же службу.");
+    ExpectInOrder(ViewText(), {"Версия сервера Firebird: " + version,
+                               "Режим базы данных: не определен: заголовок базы данных не "
+                               "прочитан, а таблиц мониторинга (MON$) у сервера " +
+                                   version + " нет"});
 }
 
 TEST_F(Readiness, WrongPasswordIsAFindingWithWhatToDo) {
@@ -348,6 +377,71 @@ TEST_F(Readiness, LeftoverOfAnUnfinishedRunIsReported) {
     EXPECT_NE(problem.find("\rЧто сделать: Восстановите программу из резервной копии"),
               std::string::npos);
     EXPECT_NE(ViewText().find("Незавершенное предыдущее обновление: Предыдущее обновление"),
+              std::string::npos);
+
+    // Killed during its rollback, with "Program" deleted and not yet copied back: neither part is
+    // found, and the backup is still what the check names first.
+    testfiles::RemoveTree(location + "\\Program");
+    const std::vector<std::string> problems = Problems(CheckReadiness());
+    ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind("Предыдущее обновление программы в каталоге \"" + location +
+                                    "\" не было завершено",
+                                0),
+              0u)
+        << problems[0];
+    EXPECT_NE(problems[1].find("не обнаружено ни КЛИЕНТСКОЙ, ни СЕРВЕРНОЙ частей"),
+              std::string::npos)
+        << problems[1];
+}
+
+// Release scripts the run refuses (empty, cut off in a statement, saved as UTF-8) are refused by
+// the check with the run's own words.
+TEST_F(Readiness, ScriptTheRunWouldRefuseIsReported) {
+    MakeInstallation(location);
+    for (const char* build : {"Updater_EmptyScript.exe", "Updater_CutScript.exe",
+                              "Updater_Utf8Script.exe"}) {
+        SCOPED_TRACE(build);
+        OpenUpdater(build);
+        const std::vector<std::string> problems = Problems(CheckReadiness());
+        ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+        EXPECT_EQ(problems[0].rfind("Скрипт обновления базы данных, встроенный в программу "
+                                    "обновления, ",
+                                    0),
+                  0u)
+            << problems[0];
+        EXPECT_NE(problems[0].find(": обновление откажется его выполнять.\rЧто сделать: "),
+                  std::string::npos)
+            << problems[0];
+        EXPECT_NE(ViewText().find("Проверка версии базы данных не выполнялась: скрипт обновления "
+                                  "неисправен."),
+                  std::string::npos);
+    }
+}
+
+// The lock check renames the folder and cannot rename it back (a fault of the test build there):
+// the report says what is left changed instead of "nothing changed".
+TEST_F(Readiness, LockCheckThatCannotRenameBackSaysWhatItLeftChanged) {
+    MakeInstallation(location, false);
+    SetEnvironmentVariableA("XQV_FAULT_POINTS", "in-6");
+    OpenUpdater("Updater_Faults.exe");
+    SetEnvironmentVariableA("XQV_FAULT_POINTS", nullptr);
+    TypeLocation(location);
+    ChooseMenu(ids::mmOperations_CheckReadiness);
+    Dialog report = WaitDialog("Information", 120);
+    ASSERT_NE(report.hwnd, nullptr) << ViewText();
+    Answer(report.hwnd, "OK");
+    const bool renamed = testfiles::Exists(location + "_") && !testfiles::Exists(location);
+    if (renamed) MoveFileA((location + "_").c_str(), location.c_str());
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(report.text.find("Ничего не изменено."), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("\r\rВнимание: проверка не смогла вернуть изменение"),
+              std::string::npos)
+        << report.text;
+    EXPECT_NE(report.text.find("Папка программы осталась переименованной: \"" + location +
+                               "_\" вместо \"" + location + "\"."),
+              std::string::npos)
+        << report.text;
+    EXPECT_NE(report.text.find("Что сделать: Переименуйте папку \"" + location + "_\""),
               std::string::npos);
 }
 

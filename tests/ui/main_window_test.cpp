@@ -103,13 +103,17 @@ TEST(MainWindowInProcess, LogFileLostKeepsTheViewAndRaisesInOutError) {
               std::string::npos);
 }
 
-// While the question of a run is open (the run is in progress), closing the window and menu
-// commands are refused with a log line; Esc then ends the run as declined.
+// While the question of a run is open (the run is in progress), closing the window, menu
+// commands, the end of the Windows session and the machine's sleep are refused with a log line;
+// Esc then ends the run as declined.
 HWND busyWindow = nullptr;
+LRESULT endSessionAnswer = -1, suspendAnswer = -1;
 void CALLBACK WhileTheQuestionIsOpen(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND question = FindWindowA("XqvMessageDialog", "Information");
     if (!question) return;
     KillTimer(nullptr, timer);
+    endSessionAnswer = SendMessageA(busyWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    suspendAnswer = SendMessageA(busyWindow, WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0);
     SendMessageA(busyWindow, WM_CLOSE, 0, 0);
     SendMessageA(busyWindow, WM_COMMAND, MAKEWPARAM(ids::mmProject_Vorna, 0), 0);
     SendMessageA(busyWindow, WM_COMMAND, MAKEWPARAM(ids::mmOperations_CheckReadiness, 0), 0);
@@ -136,6 +140,12 @@ TEST(MainWindowInProcess, CommandsAndClosingAreRefusedWhileARunIsInProgress) {
     const std::string view = gui::Text(gui::FindControl(busyWindow, ids::mLog));
     EXPECT_NE(view.find("Программа не закрыта"), std::string::npos) << view;
     EXPECT_NE(view.find("Команда меню не выполнена"), std::string::npos) << view;
+    EXPECT_EQ(endSessionAnswer, FALSE);
+    EXPECT_NE(view.find("Завершение сеанса Windows отклонено"), std::string::npos) << view;
+    EXPECT_EQ(suspendAnswer, BROADCAST_QUERY_DENY);
+    EXPECT_NE(view.find("Переход компьютера в спящий режим отклонен"), std::string::npos) << view;
+    // Once the run is over the session may end.
+    EXPECT_EQ(SendMessageA(busyWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(view.find("Проверка готовности"), std::string::npos) << view;
     EXPECT_EQ(w.frm.Profile().ProjectName, "Orvelin");
     EXPECT_EQ(gui::Text(gui::FindControl(busyWindow, ids::mCaptions)), "Обновление прервано!");
