@@ -9,9 +9,10 @@
 
 namespace xqv {
 
+const char* const kStatementHeader = "------- STATEMENT --------";
+
 namespace {
 
-const char* const kStatementHeader = "------- STATEMENT --------";
 const char* const kErrorHeader = "-------   ERROR   --------";
 const char* const kVersionCheckMarker = "execute procedure check_versio(";
 const char* const kVersionMismatchNote =

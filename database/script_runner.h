@@ -8,6 +8,9 @@
 
 namespace xqv {
 
+// The first of the four lines of a failing statement's block in the log view.
+extern const char* const kStatementHeader;
+
 // Checks the parameters and the script, loads the library, connects with the connect
 // parameter string and runs the script: its text (isText) or the file at that path. logView
 // receives the statements and the failure blocks (none: nullptr). Log mode 1 (verbose) stops

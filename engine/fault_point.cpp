@@ -5,6 +5,8 @@
 //                      the process there)
 //   XQV_FAULT_REACHED  a file the stop writes the point's name into; the run goes on once the
 //                      test has removed it
+//   XQV_FAULT_SCRIPT_FILE  a release script that the script stage runs in place of the embedded
+//                      one (a benchmark's script of a size no test build embeds)
 #include "fault_point.h"
 
 #include <windows.h>
@@ -52,6 +54,19 @@ std::string Message(const char* point) {
     return std::string("Сбой, внесенный тестом в точке ") + point + ".";
 }
 
+std::string ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw Error("Нет файла скрипта " + path + ".");
+    std::string text;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -74,7 +89,9 @@ void FaultPointRecorded(const char* point, std::string& errorText) {
 
 // The statement goes after the commit nearest the middle of the script, so that the script has
 // already changed the database when it fails; a script without a commit gets it at its end.
-std::string FaultScript(const std::string& script) {
+std::string FaultScript(const std::string& embedded) {
+    const std::string file = Environment("XQV_FAULT_SCRIPT_FILE");
+    const std::string script = file.empty() ? embedded : ReadWholeFile(file);
     if (Action("script") != "fail") return script;
     const std::string failing = "EXECUTE PROCEDURE FAULT_INJECTED_BY_TEST;\r\n";
     size_t best = std::string::npos;

@@ -14,8 +14,9 @@ namespace xqv {
 void FaultPoint(const char* point);
 // The same for a step that must go on whatever happens: the failure is recorded in errorText.
 void FaultPointRecorded(const char* point, std::string& errorText);
-// The script with a statement that fails inserted in its middle, when the test asked for it.
-std::string FaultScript(const std::string& script);
+// The script the test named in place of the embedded one, if any, with a statement that fails
+// inserted in its middle when the test asked for it.
+std::string FaultScript(const std::string& embedded);
 
 } // namespace xqv
 

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "fault_point.h"
 #include "fb_server.h"
+#include "live_script.h"
 #include "run_window.h"
 #include "script_runner.h"
 #include "service_control.h"
@@ -193,8 +194,8 @@ void ServerScriptStage(const std::string& password) {
     SaveExceptionToLog("Обновление серверной части");
     SaveExceptionToLog("Выполненяется скрипт синхронизации структуры проекта");
     const std::string script = XQV_FAULT_SCRIPT(LoadResourceText("script", "TEXT"));
-    RunScriptText(ClientLibrary(), Context.DbConnectString, "SYSDBA", "WIN1251", password, "",
-                  script, &Window(), 1);
+    RunScriptTextLive(ClientLibrary(), Context.DbConnectString, "SYSDBA", "WIN1251", password, "",
+                      script, Window(), 1);
 }
 
 void OnlineStage(const std::string& password, std::string& errorText, bool releaseInPlace) {

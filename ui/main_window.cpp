@@ -230,6 +230,7 @@ void TfrmMain::CreateElements() {
                         ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                     ids::mLog, 2, 15, kClientWidth - 4, logHeight - 17, WS_EX_CLIENTEDGE);
     SendMessageA(mLog_, EM_SETLIMITTEXT, 0, 0);
+    logView_.Attach(mLog_);
 
     pBtn_ = area(&panel, ids::pBtn, 0, kClientHeight - kPanelHeight, kClientWidth, kPanelHeight);
     Image1_ = control(pBtn_, "STATIC", "", SS_OWNERDRAW, ids::Image1, 0, 0, 49, 42);
@@ -298,6 +299,7 @@ void TfrmMain::FormCreate() {
     try {
         logFile_ = CreateLogFile(ExeFolder(), now);
         logFileReady_ = true;
+        logView_.SetOverflowFile(OverflowFileName(logFile_));
     } catch (const Error& e) {
         // The program runs on without a log file: entries go to the view only.
         AddLogViewLine(TimeStampedLine("Не удалось создать файл лога " + logFile_ + ": " +
@@ -646,16 +648,7 @@ void TfrmMain::SaveExceptionToLog(const std::string& text) {
 }
 
 void TfrmMain::AddLogViewLine(const std::string& line) {
-    // A new last line: a line break before it unless the view is empty.
-    const int length = GetWindowTextLengthA(mLog_);
-    SendMessageA(mLog_, EM_SETSEL, length, length);
-    const std::string text = length > 0 ? "\r\n" + line : line;
-    SendMessageA(mLog_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    // Keep the new line in sight from its start, not scrolled to its end.
-    const LRESULT lastLine = SendMessageA(mLog_, EM_GETLINECOUNT, 0, 0) - 1;
-    const LRESULT start = SendMessageA(mLog_, EM_LINEINDEX, lastLine, 0);
-    SendMessageA(mLog_, EM_SETSEL, start, start);
-    SendMessageA(mLog_, EM_SCROLLCARET, 0, 0);
+    logView_.Add(line);
 }
 
 void TfrmMain::ProcessMessages() {
@@ -686,6 +679,11 @@ void TfrmMain::SetStatusCaption(const std::string& text) {
     for (char c : text)
         shown += c == '\r' ? std::string("\r\n") : std::string(1, c);
     SetWindowTextA(mCaptions_, shown.c_str());
+    // The whole text from its first letter: an edit control may keep the view scrolled sideways
+    // to where its caret was.
+    SendMessageA(mCaptions_, EM_SETSEL, 0, 0);
+    SendMessageA(mCaptions_, WM_HSCROLL, SB_LEFT, 0);
+    SendMessageA(mCaptions_, EM_SCROLLCARET, 0, 0);
     UpdateWindow(mCaptions_);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <exception>
 #include <string>
+#include "log_view.h"
 #include "profiles.h"
 #include "run_window.h"
 
@@ -120,6 +121,7 @@ private:
     bool busy_ = false;
     ProjectProfile profile_;
     std::string logFile_;
+    LogView logView_;
     bool logFileReady_ = false;
 };
 

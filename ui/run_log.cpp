@@ -14,6 +14,11 @@ std::string LogFileName(const std::string& exeFolder, const SYSTEMTIME& now, int
            (number > 1 ? "_" + std::to_string(number) : "") + "_Updater.log";
 }
 
+std::string OverflowFileName(const std::string& logFile) {
+    const size_t dot = logFile.rfind(".log");
+    return (dot == std::string::npos ? logFile : logFile.substr(0, dot)) + "_view.log";
+}
+
 namespace {
 
 // The runtime's text for a failed file operation.

@@ -11,6 +11,10 @@ namespace xqv {
 // same second gets number 2, 3, ...: "DDMMYY-hhmmss_2_Updater.log".
 std::string LogFileName(const std::string& exeFolder, const SYSTEMTIME& now, int number = 1);
 
+// The file beside a log file that receives the lines that leave the log view of a long run:
+// "..._Updater.log" -> "..._Updater_view.log".
+std::string OverflowFileName(const std::string& logFile);
+
 // How many starts within one second get a log file of their own.
 const int kMaxLogFilesPerSecond = 99;
 

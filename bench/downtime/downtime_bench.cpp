@@ -4,11 +4,13 @@
 // service stop and start, the backup copy, the script and everything else.
 #include <windows.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 #include "errors.h"
+#include "release_script_generator.h"
 #include "fb_service_fixture.h"
 #include "script_db.h"
 #include "service_control.h"
@@ -93,7 +95,16 @@ void Row(const char* name, double seconds, double downtime) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // A generated release of that many statements in place of the sample's (the engine of the
+    // test build runs the script the environment names).
+    const int statements = argc > 1 ? std::atoi(argv[1]) : 0;
+    const std::string scriptFile = "C:\\xqvbench\\release.sql";
+    if (statements > 0) {
+        testfiles::MakeFolders("C:\\xqvbench");
+        testfiles::WriteTree(scriptFile, xqv::bench::GenerateReleaseScript(statements));
+        SetEnvironmentVariableA("XQV_FAULT_SCRIPT_FILE", scriptFile.c_str());
+    }
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
     testenv::FbServerRestorer restorer;
     testfiles::FreshFolder(kLocation);
@@ -124,8 +135,12 @@ int main() {
     const double script = window.Span("Выполненяется скрипт синхронизации структуры проекта");
     const double rest = downtime - pauses - stop - start - backup - script;
 
-    std::printf("database not online: %.2f s (database file %.1f MB)\n", downtime,
-                databaseBytes / 1048576.0);
+    std::printf("database not online: %.2f s (database file %.1f MB, %s)\n", downtime,
+                databaseBytes / 1048576.0,
+                statements > 0 ? ("generated release script of about " +
+                                  std::to_string(statements) + " statements")
+                                     .c_str()
+                               : "the sample release script");
     Row("fixed pauses (2 s + 2 x 15 s)", pauses, downtime);
     Row("service stop", stop, downtime);
     Row("service start (with its own stop)", start, downtime);

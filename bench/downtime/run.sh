@@ -4,7 +4,8 @@
 # service stop and start, the backup copy, the script and everything else, from one real run.
 # Needs the test environment (testenv/setup.sh) and a windows-test build with the
 # downtime_bench target built.
-#   bench/downtime/run.sh [BUILD_DIR]
+#   bench/downtime/run.sh [BUILD_DIR [STATEMENTS]]   (STATEMENTS: a generated release script of
+#   about that many statements in place of the sample release, e.g. 10000)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build/windows-test}
@@ -13,4 +14,4 @@ exe=$build/bin/downtime_bench.exe
 . "$root/testenv/env.sh"
 cd "$build/bin"
 XQV_FB_PORT=$FB_PORT XQV_FB_HOST=$FB_HOST XQV_FB_USER=$FB_USER XQV_FB_PASSWORD=$FB_PASSWORD \
-    XQV_TESTENV_DIR=$TESTENV_DIR XQV_SOURCE_DIR=$root "$root/testenv/wine-run.sh" "$exe"
+    XQV_TESTENV_DIR=$TESTENV_DIR XQV_SOURCE_DIR=$root "$root/testenv/wine-run.sh" "$exe" "${@:2}"

@@ -199,31 +199,33 @@ std::string Row(const std::string& table, int id) {
            ", " + name + ", " + note + ");";
 }
 
-void DataPart(Writer& w, int& commits) {
+void DataPart(Writer& w, int& commits, int rows) {
     Marker(w);
     Directives(w);
     for (const std::string& table : kTriggerTables)
         w.Statement("ALTER TRIGGER " + table + "_BI INACTIVE;");
 
-    // Reference rows replaced one by one: every table gets its share of the 5,940 rows, two
-    // in three of them deleted first.
+    // Reference rows replaced one by one: every table gets its share of the rows, about one in
+    // two of them deleted first, one in twenty updated after.
     std::vector<std::string> tables = kTriggerTables;
     tables.insert(tables.end(), kPlainTables.begin(), kPlainTables.end());
+    const int maxDeletes = static_cast<int>(rows * 2768LL / 5940);
+    const int maxUpdates = static_cast<int>(rows * 302LL / 5940);
     int inserts = 0, deletes = 0, updates = 0;
-    for (int i = 0; inserts < 5940; ++i) {
+    for (int i = 0; inserts < rows; ++i) {
         const std::string& table = tables[i % tables.size()];
         const int id = 1000 + i;
         if (i % 6 == 0) {
             Marker(w);
             w.Line("/* " + table + ": строки " + Num(id) + "..; старые удаляются */");
         }
-        if (deletes < 2768 && i % 15 < 7) {
+        if (deletes < maxDeletes && i % 15 < 7) {
             w.Statement("DELETE FROM " + table + " WHERE ID = " + Num(id) + ";");
             ++deletes;
         }
         w.Statement(Row(table, id));
         ++inserts;
-        if (updates < 302 && i % 20 == 0) {
+        if (updates < maxUpdates && i % 20 == 0) {
             w.Statement("UPDATE " + table +
                         " SET NOTE = 'Изменено; версия 7' WHERE ID = " + Num(id) + ";");
             ++updates;
@@ -272,7 +274,12 @@ void DataPart(Writer& w, int& commits) {
 
 } // namespace
 
-std::string GenerateReleaseScript() {
+std::string GenerateReleaseScript(int statements) {
+    // The parts around the data rows hold a fixed number of statements; each data row brings
+    // its insert and a share of a delete and an update.
+    const int fixed = 638;
+    const int rows =
+        statements > fixed ? static_cast<int>((statements - fixed) * 5940LL / 9006) : 0;
     Writer w;
     int commits = 0;
     Header(w);
@@ -283,7 +290,7 @@ std::string GenerateReleaseScript() {
     w.Statement("reconnect;");
     w.Line();
     SchemaPart(w, commits);
-    DataPart(w, commits);
+    DataPart(w, commits, rows);
     return w.Take();
 }
 

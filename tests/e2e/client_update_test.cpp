@@ -144,6 +144,11 @@ TEST_F(ClientUpdate, StatusTextKeepsItsColourDuringTheRun) {
     ASSERT_NE(question, nullptr);
     EXPECT_FALSE(IsWindowEnabled(gui::FindControl(hwnd, ids::OKBtn)));
     EXPECT_EQ(gui::Text(gui::FindControl(hwnd, ids::mCaptions)), "Идет обновление...");
+    // The whole text shows from its first letter: the control is not scrolled sideways.
+    const LRESULT first =
+        SendMessageA(gui::FindControl(hwnd, ids::mCaptions), EM_POSFROMCHAR, 0, 0);
+    EXPECT_GE(static_cast<short>(LOWORD(first)), 0);
+    EXPECT_LT(static_cast<short>(LOWORD(first)), 8);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     gui::Pixels pixels = gui::CaptureClient(hwnd);
@@ -272,8 +277,8 @@ TEST_F(ClientUpdate, ASecondUpdaterOnTheSameInstallationIsRefused) {
     };
     HWND start = gui::FindControl(other, ids::OKBtn);
     gui::Press(GetParent(start), start);
-    const std::string expected = "С программой в каталоге \"" + spelling +
-                                 "\" уже работает другая программа обновления";
+    const std::string expected =
+        "С программой в каталоге \"" + spelling + "\" уже работает другая программа обновления";
     EXPECT_EQ(refusal().rfind(expected, 0), 0u);
     EXPECT_EQ(FindWindowA("XqvMessageDialog", "Information"), nullptr) << "the question came up";
     PostMessageA(other, WM_COMMAND, MAKEWPARAM(ids::mmOperations_CheckReadiness, 0), 0);

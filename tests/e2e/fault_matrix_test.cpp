@@ -40,9 +40,9 @@ std::string Injected(const std::string& point) {
 
 // What a run is expected to leave behind when the fault hits at its point.
 enum class Expect {
-    Untouched,  // before the backup was complete: nothing changed, no temporary folder
-    RolledBack, // during the update stage: everything restored, the backup kept
-    RestoreCut, // the restore itself failed: the backup kept, marked, its path in the log
+    Untouched,      // before the backup was complete: nothing changed, no temporary folder
+    RolledBack,     // during the update stage: everything restored, the backup kept
+    RestoreCut,     // the restore itself failed: the backup kept, marked, its path in the log
     DatabaseClosed, // the database folder's restore failed: as RestoreCut, the database closed
     Updated,        // the update had finished: the new release, online, the failure reported
 };
@@ -390,8 +390,9 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
 
 // The updater killed at each stage boundary of a server run (and in the middle of the backup and
 // of the client replacement): nothing is lost, and the next start gives a way out. The boundary
-// before the lock check leaves the same as the one after it, the one after stage 11 the same as
-// the one before stage 12; after stage 12 there is nothing left to lose.
+// before the lock check leaves the same as the one after it. Up to the end of stage 11 the marker
+// stays, so the next run is refused and names the backup; after stage 12 there is nothing left to
+// lose.
 TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
     ASSERT_NO_FATAL_FAILURE(MakeMaster());
@@ -404,7 +405,7 @@ TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
     const Kill kills[] = {
         {"after-6", false, false, 6}, {"after-7", false, false, 6}, {"in-8", false, false, 6},
         {"after-8", true, true, 6},   {"after-9", true, true, 7},   {"in-10", true, true, 7},
-        {"after-10", true, true, 7},  {"after-11", true, false, 7},
+        {"after-10", true, true, 7},  {"after-11", true, true, 7},
     };
     int number = 0;
     for (const Kill& kill : kills) {

@@ -8,6 +8,8 @@
 #include "errors.h"
 #include "gui_driver.h"
 #include "main_window.h"
+#include "run_log.h"
+#include "script_runner.h"
 #include "test_files.h"
 
 namespace {
@@ -93,6 +95,48 @@ TEST(MainWindowInProcess, EntriesGoToViewWithoutLeadingCrAndToFileWithIt) {
     EXPECT_NE(first.find(": первая"), std::string::npos);
     EXPECT_NE(second.find(": вторая\rстрока"), std::string::npos);
     EXPECT_EQ(file, "\r" + first + "\r\n\r" + second + "\r\n");
+}
+
+// The lines of a long script: the view keeps the newest within its bound, moves the oldest to the
+// file beside the log and says so at its top, keeps the failure block that was among the oldest,
+// and loses no line.
+TEST(MainWindowInProcess, LongRunsViewKeepsTheNewestAndMovesTheOldestBesideTheLog) {
+    Window w(xqv::Project::OrveLin);
+    const int total = 40000;
+    const auto line = [](int i) {
+        return "INSERT INTO GOODS (ID, NAME, NOTE) VALUES (" + std::to_string(i) + ", 'Товар " +
+               std::to_string(i) + "', 'строка заполнения лога; версия 7');";
+    };
+    const std::vector<std::string> block = {xqv::kStatementHeader, "UPDATE X SET A = 1;",
+                                            "-------   ERROR   --------", "lock conflict"};
+    for (int i = 0; i < total; ++i) {
+        if (i == 10)
+            for (const std::string& text : block)
+                w.frm.AddLogViewLine(text);
+        w.frm.AddLogViewLine(line(i));
+    }
+    const std::string view = gui::Text(gui::FindControl(w.frm.Handle(), ids::mLog));
+    const std::string overflow = xqv::OverflowFileName(w.frm.LogFile());
+    const std::string moved = testfiles::ReadBytes(overflow);
+    EXPECT_LE(view.size(), xqv::LogView::kLimit + 4096);
+    EXPECT_EQ(view.rfind("... ", 0), 0u);
+    EXPECT_NE(view.find("более ранних строк лога убраны из окна, чтобы оно не замедляло "
+                        "обновление; они сохранены в файле " +
+                        overflow),
+              std::string::npos);
+    std::string joined;
+    for (const std::string& text : block)
+        joined += "\r\n" + text;
+    EXPECT_NE(view.find(joined), std::string::npos) << "failure block";
+    EXPECT_EQ(view.substr(view.size() - line(total - 1).size()), line(total - 1));
+    EXPECT_EQ(moved.rfind(line(0) + "\r\n" + line(1) + "\r\n", 0), 0u);
+    for (int i : {0, 9, 10, 11, total / 2, total - 2, total - 1}) {
+        const std::string whole = line(i) + "\r\n";
+        const size_t inView = view.find("\r\n" + line(i) + "\r\n") != std::string::npos ||
+                              view.substr(view.size() - line(i).size()) == line(i);
+        const size_t inFile = moved.find(whole) != std::string::npos;
+        EXPECT_EQ(inView + inFile, 1u) << i;
+    }
 }
 
 TEST(MainWindowInProcess, LogFileLostKeepsTheViewAndRaisesInOutError) {
