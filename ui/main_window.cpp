@@ -234,7 +234,10 @@ void TfrmMain::CreateElements() {
 
     pBtn_ = area(&panel, ids::pBtn, 0, kClientHeight - kPanelHeight, kClientWidth, kPanelHeight);
     Image1_ = control(pBtn_, "STATIC", "", SS_OWNERDRAW, ids::Image1, 0, 0, 49, 42);
-    aProgress_ = control(pBtn_, ANIMATE_CLASSA, "", ACS_TRANSPARENT, ids::aProgress, 0, 0, 41, 41);
+    // Centred in its own square: opened without it, the control takes the clip's width and covers
+    // the first letters of the status text beside it.
+    aProgress_ = control(pBtn_, ANIMATE_CLASSA, "", ACS_TRANSPARENT | ACS_CENTER, ids::aProgress, 0,
+                         0, 41, 41);
     mCaptions_ = control(pBtn_, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY, ids::mCaptions,
                          49, 5, 280, 32);
     SendMessageA(mCaptions_, WM_SETFONT, reinterpret_cast<WPARAM>(captionsFont_), FALSE);
@@ -679,11 +682,6 @@ void TfrmMain::SetStatusCaption(const std::string& text) {
     for (char c : text)
         shown += c == '\r' ? std::string("\r\n") : std::string(1, c);
     SetWindowTextA(mCaptions_, shown.c_str());
-    // The whole text from its first letter: an edit control may keep the view scrolled sideways
-    // to where its caret was.
-    SendMessageA(mCaptions_, EM_SETSEL, 0, 0);
-    SendMessageA(mCaptions_, WM_HSCROLL, SB_LEFT, 0);
-    SendMessageA(mCaptions_, EM_SCROLLCARET, 0, 0);
     UpdateWindow(mCaptions_);
 }
 

@@ -171,8 +171,11 @@ void RunUpdater(const std::string& scriptFile, const std::string& templateFile, 
     memory.cb = sizeof memory;
     if (GetProcessMemoryInfo(program.pi.hProcess, &memory, sizeof memory))
         result.peakMb = double(memory.PeakWorkingSetSize) / (1 << 20);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    program.WaitExit(60);
+    // The window refuses to close while its Start command is still winding up: asked again.
+    for (int second = 0; second < 60; ++second) {
+        if (IsWindow(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+        if (program.WaitExit(1)) break;
+    }
     result.version = dbtest::QueryNumber(Connection(database), "SELECT VERSIO_NO FROM VERSIO");
 }
 

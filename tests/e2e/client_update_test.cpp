@@ -149,6 +149,13 @@ TEST_F(ClientUpdate, StatusTextKeepsItsColourDuringTheRun) {
         SendMessageA(gui::FindControl(hwnd, ids::mCaptions), EM_POSFROMCHAR, 0, 0);
     EXPECT_GE(static_cast<short>(LOWORD(first)), 0);
     EXPECT_LT(static_cast<short>(LOWORD(first)), 8);
+    // Nor does the playing animation cover its first letters.
+    RECT animation = {}, status = {};
+    GetWindowRect(gui::FindControl(hwnd, ids::aProgress), &animation);
+    GetWindowRect(gui::FindControl(hwnd, ids::mCaptions), &status);
+    EXPECT_LE(animation.right, status.left)
+        << "animation " << animation.left << ".." << animation.right << ", status text from "
+        << status.left;
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(300);
     gui::Pixels pixels = gui::CaptureClient(hwnd);
