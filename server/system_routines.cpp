@@ -22,10 +22,19 @@ uint32_t RunAndWait(const std::string& program, const std::string& parameters, i
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(showMode & 0xFFFF);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-        throw Error("Невозможно запустить внешнюю программу!");
+    // A program written a moment ago may still be held by whoever looks at new files (a virus
+    // scanner, the system's own loader): a start refused for that is tried again for a while.
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE,
+                           CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+            break;
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          error == ERROR_ACCESS_DENIED;
+        if (!held || attempt >= 25) throw Error("Невозможно запустить внешнюю программу!");
+        Sleep(200);
+    }
     Handle processHandle(process.hProcess);
     Handle threadHandle(process.hThread);
 

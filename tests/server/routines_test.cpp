@@ -94,6 +94,28 @@ TEST_F(Routines, RunAndWaitStartsTheNamedProgramWhenItsPathHasBlanks) {
     EXPECT_EQ(ReadBytes(report), folder + "\\child.exe\n" + folder + "\n");
 }
 
+// A program that something holds for a moment after it was written (as a scanner of new files
+// does) is started once it lets go.
+DWORD WINAPI CloseAfterAWhile(void* file) {
+    Sleep(600);
+    CloseHandle(static_cast<HANDLE>(file));
+    return 0;
+}
+
+TEST_F(Routines, RunAndWaitStartsAProgramHeldForAMoment) {
+    const std::string folder = testfiles::FreshFolder(testFolder + "\\held");
+    PlaceChild(folder + "\\child.exe");
+    HANDLE held = CreateFileA((folder + "\\child.exe").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HANDLE releaser = CreateThread(nullptr, 0, CloseAfterAWhile, held, 0, nullptr);
+    ASSERT_NE(releaser, nullptr);
+    const std::string report = testFolder + "\\report.txt";
+    EXPECT_EQ(xqv::RunAndWait(folder + "\\child.exe", " report \"" + report + "\" 9", SW_HIDE), 9u);
+    WaitForSingleObject(releaser, INFINITE);
+    CloseHandle(releaser);
+}
+
 TEST_F(Routines, RunAndWaitFailsForAMissingProgram) {
     EXPECT_EQ(ErrorOf([&] { xqv::RunAndWait(testFolder + "\\missing.exe", "", 1); }),
               "Невозможно запустить внешнюю программу!");
