@@ -265,7 +265,6 @@ void ClearMarkerOfFinishedRun(std::string& errorText) {
     try {
         ClearUnfinished();
     } catch (const std::exception& e) {
-        const std::string marker = UnfinishedMarker(Context.TempDir);
         const std::string text =
             std::string(e.what()) +
             " Обновление выполнено, новая версия установлена; "

@@ -54,7 +54,8 @@ void LogView::Flush() {
     const std::string added = std::move(pending_);
     pending_.clear();
     pendingLines_ = 0;
-    const std::size_t end = text_.TextSize() - (added.size());
+    // The model holds the waiting lines already; the control ends where they begin.
+    const std::size_t end = text_.TextSize() - added.size();
     Replace(end, end, added);
     if (text_.OverLimit() && !overflowFile_.empty()) MoveOldestOut();
     // The newest line in sight from its start: the caret at the end has scrolled the control
