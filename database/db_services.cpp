@@ -15,17 +15,33 @@ void AppendInt32(std::string& buffer, unsigned value) {
         buffer += static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
+// A string item: tag, two-byte length, text.
+void AppendLongItem(std::string& request, char tag, const std::string& value) {
+    request += tag;
+    request += static_cast<char>(value.size() & 0xff);
+    request += static_cast<char>(value.size() >> 8);
+    request += value;
+}
+
 // The action byte and the database path item.
 std::string DatabaseRequest(char action, const std::string& path) {
     // The whole request must fit the 16-bit length of isc_service_start.
     if (path.size() > 0xFFFF - 16) throw Error("Путь к базе данных слишком длинный!");
     std::string request(1, action);
-    if (!path.empty()) {
-        request += static_cast<char>(isc_spb_dbname);
-        request += static_cast<char>(path.size() & 0xff);
-        request += static_cast<char>(path.size() >> 8);
-        request += path;
-    }
+    if (!path.empty()) AppendLongItem(request, isc_spb_dbname, path);
+    return request;
+}
+
+// The backup and restore actions: the database, the backup file, verbose output, options.
+std::string BackupFileRequest(char action, const std::string& path, const std::string& backupFile,
+                              unsigned options) {
+    if (path.size() + backupFile.size() > 0xFFFF - 32)
+        throw Error("Путь к базе данных или к файлу резервной копии слишком длинный!");
+    std::string request = DatabaseRequest(action, path);
+    AppendLongItem(request, isc_spb_bkp_file, backupFile);
+    request += static_cast<char>(isc_spb_verbose);
+    request += static_cast<char>(isc_spb_options);
+    AppendInt32(request, options);
     return request;
 }
 
@@ -40,11 +56,10 @@ std::string OptionsRequest(char action, const std::string& path, unsigned option
 // The service manager of the database's server, attached, with the request build(path) started
 // on it; it detaches when the owner lets go. The parameters and the request are checked before
 // the client library is loaded or anything is contacted.
-std::unique_ptr<fb::ServiceAttachment> StartRequest(const std::string& clientLibrary,
-                                                    const std::string& database,
-                                                    const std::string& userName,
-                                                    const std::string& password,
-                                                    std::string (*build)(const std::string&)) {
+std::unique_ptr<fb::ServiceAttachment>
+StartRequest(const std::string& clientLibrary, const std::string& database,
+             const std::string& userName, const std::string& password,
+             const std::function<std::string(const std::string&)>& build) {
     CheckDbParams(clientLibrary, database, userName, password);
     const DbLocation location = SplitDatabaseString(database);
     const std::string spb = BuildServiceSpb(userName, password);
@@ -144,6 +159,35 @@ long ShutdownModeFromHeader(const std::string& header) {
         attributes.find("shutdown") != std::string::npos)
         return 1;
     return 0;
+}
+
+std::string BuildBackupRequest(const std::string& path, const std::string& backupFile) {
+    return BackupFileRequest(isc_action_svc_backup, path, backupFile,
+                             isc_spb_bkp_no_garbage_collect);
+}
+
+std::string BuildRestoreRequest(const std::string& path, const std::string& backupFile) {
+    return BackupFileRequest(isc_action_svc_restore, path, backupFile, isc_spb_res_create);
+}
+
+void BackupDatabase(const std::string& clientLibrary, const std::string& database,
+                    const std::string& userName, const std::string& password,
+                    const std::string& backupFile, const ServiceLineHandler& onLine) {
+    const auto service =
+        StartRequest(clientLibrary, database, userName, password,
+                     [&](const std::string& path) { return BuildBackupRequest(path, backupFile); });
+    // A failure of the backup arrives while its output is read.
+    service->ReadLines(onLine);
+}
+
+void RestoreDatabase(const std::string& clientLibrary, const std::string& backupFile,
+                     const std::string& database, const std::string& userName,
+                     const std::string& password, const ServiceLineHandler& onLine) {
+    const auto service =
+        StartRequest(clientLibrary, database, userName, password, [&](const std::string& path) {
+            return BuildRestoreRequest(path, backupFile);
+        });
+    service->ReadLines(onLine);
 }
 
 void ProbeMaintenanceService(const std::string& clientLibrary, const std::string& database,

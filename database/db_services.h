@@ -2,6 +2,7 @@
 // looking at it the same way without changing anything.
 #pragma once
 
+#include <functional>
 #include <string>
 #include "db_params.h"
 
@@ -31,6 +32,21 @@ long ShutdownModeFromHeader(const std::string& header);
 void ProbeMaintenanceService(const std::string& clientLibrary, const std::string& database,
                              const std::string& userName, const std::string& password);
 
+// One line of a backup's or restore's verbose output, handed over as the server sends it.
+using ServiceLineHandler = std::function<void(const std::string& line)>;
+
+// An online backup of database into backupFile (a path on the database's server), written by the
+// server while users stay attached and keep working. Garbage is not collected, so the backup
+// only reads the database. Raises fb::ClientError with the server's message.
+void BackupDatabase(const std::string& clientLibrary, const std::string& database,
+                    const std::string& userName, const std::string& password,
+                    const std::string& backupFile, const ServiceLineHandler& onLine);
+// A new database made from backupFile on the server of database; the server refuses a file that
+// is there already. Raises fb::ClientError with the server's message.
+void RestoreDatabase(const std::string& clientLibrary, const std::string& backupFile,
+                     const std::string& database, const std::string& userName,
+                     const std::string& password, const ServiceLineHandler& onLine);
+
 // "service_mgr" for a local database, the server part + ":service_mgr" otherwise; a network
 // form without a server part is refused.
 std::string ServiceManagerName(const DbLocation& location);
@@ -44,5 +60,9 @@ std::string BuildOnlineRequest(const std::string& path);
 // with the database path and the list-limbo-transactions option.
 std::string BuildHeaderRequest(const std::string& path);
 std::string BuildLimboListRequest(const std::string& path);
+// The backup action: database path, backup file, verbose, no garbage collection. The restore
+// action: database path, backup file, verbose, create (never replace).
+std::string BuildBackupRequest(const std::string& path, const std::string& backupFile);
+std::string BuildRestoreRequest(const std::string& path, const std::string& backupFile);
 
 } // namespace xqv

@@ -129,9 +129,14 @@ void ServiceAttachment::Start(const std::string& request) {
 }
 
 std::vector<std::string> ServiceAttachment::ReadLines() {
+    std::vector<std::string> lines;
+    ReadLines([&lines](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
+void ServiceAttachment::ReadLines(const std::function<void(const std::string&)>& onLine) {
     const char items[] = {isc_info_svc_line};
     std::vector<char> buffer(16384);
-    std::vector<std::string> lines;
     for (;;) {
         StatusVector status;
         if (client_->Api().isc_service_query(status, &handle_, nullptr, 0, nullptr, sizeof items,
@@ -142,9 +147,8 @@ std::vector<std::string> ServiceAttachment::ReadLines() {
         if (buffer[0] != isc_info_svc_line) break;
         const auto length = static_cast<size_t>(client_->Api().isc_vax_integer(&buffer[1], 2));
         if (length == 0 || length > buffer.size() - 3) break;
-        lines.emplace_back(&buffer[3], length);
+        onLine(std::string(&buffer[3], length));
     }
-    return lines;
 }
 
 void ServiceAttachment::Detach() {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <ibase.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,9 @@ public:
     // service has no more, raising StatusError when a query fails. A line that does not fit
     // the query's buffer arrives cut.
     std::vector<std::string> ReadLines();
+    // The same output handed to onLine as each line arrives, for a long request whose progress
+    // is shown while it works.
+    void ReadLines(const std::function<void(const std::string&)>& onLine);
     void Detach();
 
     bool Attached() const { return handle_ != 0; }

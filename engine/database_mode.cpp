@@ -37,7 +37,7 @@ void SwitchDatabaseMode(const std::string& location, const std::string& password
     InitVariables(location);
     SaveExceptionToLog(mode.firstLine);
     ProcessMessages();
-    if (!Context.ServerPartFound) throw Error(kNoServerPart);
+    RequireServerPart();
     try {
         mode.operation(Window().Profile().ClientLibraryName, Context.DbConnectString, "SYSDBA",
                        password);
@@ -58,6 +58,10 @@ void SwitchDatabaseMode(const std::string& location, const std::string& password
 }
 
 } // namespace
+
+void RequireServerPart() {
+    if (!Context.ServerPartFound) throw Error(kNoServerPart);
+}
 
 void DatabaseOnlineCommand(const std::string& location, const std::string& password) {
     SwitchDatabaseMode(location, password,

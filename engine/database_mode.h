@@ -6,6 +6,10 @@
 
 namespace xqv {
 
+// The service menu's commands on the database need the server part at the location InitVariables
+// was given: without it, one error that says so.
+void RequireServerPart();
+
 // Builds the context for location, then switches its database; the result is logged and shown
 // in a message box. A database already in that mode gets a warning, not an error. Errors (no
 // server part at the location, parameters, the server's refusal) travel on unchanged.

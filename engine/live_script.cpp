@@ -57,19 +57,16 @@ private:
     std::vector<std::string> lines_;
 };
 
-struct ScriptJob {
-    const std::string *clientLibrary, *database, *userName, *charSet, *password, *roleName,
-        *scriptText;
+struct Job {
+    const std::function<void(RunWindow&)>* work;
     QueuedLogView* view;
-    int logMode;
     std::exception_ptr failure;
 };
 
 DWORD WINAPI RunJob(void* argument) {
-    auto* job = static_cast<ScriptJob*>(argument);
+    auto* job = static_cast<Job*>(argument);
     try {
-        RunScriptText(*job->clientLibrary, *job->database, *job->userName, *job->charSet,
-                      *job->password, *job->roleName, *job->scriptText, job->view, job->logMode);
+        (*job->work)(*job->view);
     } catch (...) {
         job->failure = std::current_exception();
     }
@@ -78,23 +75,20 @@ DWORD WINAPI RunJob(void* argument) {
 
 } // namespace
 
-void RunScriptTextLive(const std::string& clientLibrary, const std::string& database,
-                       const std::string& userName, const std::string& charSet,
-                       const std::string& password, const std::string& roleName,
-                       const std::string& scriptText, RunWindow& logView, int logMode) {
+void RunWithWindowLive(RunWindow& logView, const std::function<void(RunWindow& view)>& work,
+                       const std::function<void(size_t linesMoved)>& onPass) {
     QueuedLogView view(logView);
-    ScriptJob job{&clientLibrary, &database,   &userName, &charSet, &password,
-                  &roleName,      &scriptText, &view,     logMode,  nullptr};
+    Job job{&work, &view, nullptr};
     Handle thread(CreateThread(nullptr, 0, RunJob, &job, 0, nullptr));
     if (!thread.valid()) {
-        // Without a thread of its own the script runs here, as it always may.
-        RunScriptText(clientLibrary, database, userName, charSet, password, roleName, scriptText,
-                      &logView, logMode);
+        // Without a thread of its own the work runs here, as it always may.
+        work(logView);
         return;
     }
     // The job lives on this thread's stack: whatever the window does, the thread is waited for.
     std::exception_ptr windowFailure;
     HANDLE running = thread.get();
+    size_t moved = 0;
     for (bool ended = false; !ended;) {
         ended = MsgWaitForMultipleObjects(1, &running, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0;
         try {
@@ -102,17 +96,33 @@ void RunScriptTextLive(const std::string& clientLibrary, const std::string& data
             DWORD answered = GetTickCount();
             for (const std::string& line : view.Take()) {
                 logView.AddLogViewLine(line);
+                ++moved;
                 if (GetTickCount() - answered < 50) continue;
                 logView.ProcessMessages();
                 answered = GetTickCount();
             }
             logView.ProcessMessages();
+            if (onPass && !ended && !windowFailure) onPass(moved);
         } catch (...) {
             if (!windowFailure) windowFailure = std::current_exception();
         }
     }
     if (job.failure) std::rethrow_exception(job.failure);
     if (windowFailure) std::rethrow_exception(windowFailure);
+}
+
+void RunScriptTextLive(const std::string& clientLibrary, const std::string& database,
+                       const std::string& userName, const std::string& charSet,
+                       const std::string& password, const std::string& roleName,
+                       const std::string& scriptText, RunWindow& logView, int logMode,
+                       const std::function<void(size_t linesMoved)>& onPass) {
+    RunWithWindowLive(
+        logView,
+        [&](RunWindow& view) {
+            RunScriptText(clientLibrary, database, userName, charSet, password, roleName,
+                          scriptText, &view, logMode);
+        },
+        onPass);
 }
 
 } // namespace xqv

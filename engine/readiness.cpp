@@ -278,9 +278,9 @@ bool CheckService(Problems& problems) {
     return false;
 }
 
-// The users attached, through the attachment that also proves the password. False when the
-// database could not be attached.
-bool CheckAttachment(const std::string& password, Problems& problems) {
+// The users attached, through the attachment that also proves the password; they are an obstacle
+// when usersCount (the update cuts them off). False when the database could not be attached.
+bool CheckAttachment(const std::string& password, Problems& problems, bool usersCount = true) {
     std::vector<std::string> users;
     std::string failure;
     if (!Passes(
@@ -305,8 +305,10 @@ bool CheckAttachment(const std::string& password, Problems& problems) {
         Finding("Подключенные пользователи", "нет");
     } else {
         Finding("Подключенные пользователи", JoinedNames(users));
-        problems.push_back(
-            {"К базе данных подключены пользователи: " + JoinedNames(users) + ".", kRemedyUsers});
+        if (usersCount)
+            problems.push_back(
+                {"К базе данных подключены пользователи: " + JoinedNames(users) + ".",
+                 kRemedyUsers});
     }
     return true;
 }
@@ -504,6 +506,22 @@ void CheckServerPart(const std::string& password, Problems& problems) {
 }
 
 } // namespace
+
+std::vector<ReadinessProblem> CheckTrialPrerequisites(const std::string& password) {
+    Problems problems;
+    CheckLibraries(problems);
+    const bool scriptSound = CheckScriptSoundness(problems);
+    if (!CheckService(problems)) {
+        Log("Подключение к базе данных и ее версия не проверялись: служба Firebird-сервера не "
+            "запущена.");
+    } else if (!CheckAttachment(password, problems, false)) {
+        Log("Версия базы данных не проверялась: нет подключения к базе данных.");
+    } else if (scriptSound) {
+        CheckServerVersion(password);
+        CheckReleaseVersion(password, problems);
+    }
+    return problems;
+}
 
 std::string FirstExecutableStatement(const std::string& script) {
     script::StatementSplitter splitter(script);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "script_splitter.h"
+#include "sql_text.h"
 #include "update.h"
 
 namespace xqv {
@@ -48,7 +49,41 @@ size_t LineOf(std::string_view script, const char* at) {
     return line;
 }
 
+// The statement's words in upper case, one blank before and after each: everything else
+// (quotes, comments' marks, punctuation, line breaks) separates words.
+std::string UpperWords(std::string_view text) {
+    std::string words = " ";
+    for (char c : text) {
+        if (script::IsWordChar(c))
+            words += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        else if (words.back() != ' ')
+            words += ' ';
+    }
+    if (words.back() != ' ') words += ' ';
+    return words;
+}
+
+bool ReachesAnotherDatabase(std::string_view statement) {
+    size_t pos = 0;
+    const std::string_view first = script::NextWord(statement, pos);
+    if (script::IsKeyword(first, "CONNECT")) return true;
+    if (script::IsKeyword(first, "CREATE")) {
+        const std::string_view second = script::NextWord(statement, pos);
+        if (script::IsKeyword(second, "DATABASE") || script::IsKeyword(second, "SCHEMA"))
+            return true;
+    }
+    return UpperWords(statement).find(" ON EXTERNAL ") != std::string::npos;
+}
+
 } // namespace
+
+std::string ForeignDatabaseStatement(std::string_view script) {
+    script::StatementSplitter splitter(script);
+    script::Statement statement;
+    while (splitter.Next(statement))
+        if (ReachesAnotherDatabase(statement.text)) return std::string(statement.text);
+    return "";
+}
 
 std::string ReleaseScriptFault(std::string_view text) {
     size_t first = 0;

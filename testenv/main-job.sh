@@ -77,6 +77,13 @@ else
         press Information OK \
         gone Information 10 \
         sleep 500 \
+        menu Updater_OrveLin 306 \
+        wait Information 600 \
+        screenshot "$shots/main-job-trial.bmp" \
+        expect-text-start Information 65535 'Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без ошибок.' \
+        press Information OK \
+        gone Information 10 \
+        sleep 500 \
         click Updater_OrveLin 124 \
         press Information "&Yes" \
         wait-text Updater_OrveLin 123 $'Обновление прошло успешно.\r\nЗавершите работу с программой.' 300 \
@@ -86,7 +93,8 @@ else
     fi
     cat "$TESTENV_DIR/main-job-driver.log" >&2
     for shot in "main-window:the window before the update" \
-        "main-job-readiness:the readiness check's answer" "main-job-result:the window after the update"; do
+        "main-job-readiness:the readiness check's answer" "main-job-trial:the trial update's answer" \
+        "main-job-result:the window after the update"; do
         [ -f "$shots/${shot%%:*}.bmp" ] || continue
         convert "$shots/${shot%%:*}.bmp" "$shots/${shot%%:*}.png" && rm -f "$shots/${shot%%:*}.bmp"
         echo "main job: ${shot#*:}: $shots/${shot%%:*}.png"
@@ -99,9 +107,11 @@ if [ -z "$log" ]; then
     failed "$exe wrote no log into $run/Logs"
 else
     lines=$(iconv -f CP1251 -t UTF-8 "$log" | tr '\r' '\n' | sed '/^$/d')
-    checked='Проверка готовности к обновлению завершена'
+    checked='Пробное обновление завершено за'
     echo "main job: the readiness check before the update ($log):"
-    printf '%s\n' "$lines" | sed -n "/Проверка готовности к обновлению (ничего не изменяется)/,/$checked/p"
+    printf '%s\n' "$lines" | sed -n "/Проверка готовности к обновлению (ничего не изменяется)/,/Проверка готовности к обновлению завершена/p"
+    echo "main job: the trial update on a copy of the database, and its forecast ($log):"
+    printf '%s\n' "$lines" | sed -n "/Пробное обновление на копии базы данных (/,/$checked/p"
     echo "main job: the update run ($log):"
     case $lines in
     *"$checked"*) printf '%s\n' "$lines" | sed "1,/$checked/d" ;;

@@ -32,6 +32,7 @@ enum : int {
     mmOperations_StartService = 303,
     mmOperations_StopService = 304,
     mmOperations_CheckReadiness = 305,
+    mmOperations_TrialUpdate = 306,
     mmHelp = 401,
 };
 

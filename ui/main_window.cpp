@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "folder_chooser.h"
 #include "readiness.h"
+#include "trial_run.h"
 #include "message_dialog.h"
 #include "operation_guard.h"
 #include "run_log.h"
@@ -187,6 +188,8 @@ void TfrmMain::CreateMenus() {
                 "Остановить службу Firebird-сервера");
     AppendMenuA(operations, MF_STRING, ids::mmOperations_CheckReadiness,
                 "Проверить готовность к обновлению");
+    AppendMenuA(operations, MF_STRING, ids::mmOperations_TrialUpdate,
+                "Пробное обновление на копии базы данных (прогноз простоя)");
     AppendMenuA(MainMenu1_, MF_POPUP, reinterpret_cast<UINT_PTR>(mmProject_), "Проект");
     AppendMenuA(MainMenu1_, MF_POPUP, reinterpret_cast<UINT_PTR>(operations), "Сервис");
     AppendMenuA(MainMenu1_, MF_STRING, ids::mmHelp, "Справка");
@@ -442,6 +445,7 @@ void TfrmMain::OnCommand(int id) {
     case ids::mmOperations_StartService:
     case ids::mmOperations_StopService:
     case ids::mmOperations_CheckReadiness:
+    case ids::mmOperations_TrialUpdate:
         guard.emplace(hwnd_, ControlText(eProgramLocation_));
         break;
     default:
@@ -471,6 +475,9 @@ void TfrmMain::OnCommand(int id) {
         break;
     case ids::mmOperations_CheckReadiness:
         mmOperations_CheckReadinessClick();
+        break;
+    case ids::mmOperations_TrialUpdate:
+        mmOperations_TrialUpdateClick();
         break;
     case ids::mmProject_Vizevudav:
         ApplyProfile(Project::Vizevudav);
@@ -630,6 +637,33 @@ void TfrmMain::mmOperations_CheckReadinessClick() {
     ControlsDisabled disabled(*this);
     CheckUpdateReadiness(ControlText(eProgramLocation_), ControlText(ePassword_),
                          profile_.ProjectName);
+}
+
+// The trial takes minutes on a large database: the animation plays and the status says what is
+// going on; afterwards the status shows what it showed before (an earlier update's outcome).
+void TfrmMain::mmOperations_TrialUpdateClick() {
+    RequireProject();
+    ControlsDisabled disabled(*this);
+    const std::string status = ControlText(mCaptions_);
+    const COLORREF colour = captionsColour_;
+    const bool resultShown = IsWindowVisible(Image1_);
+    struct Restore {
+        TfrmMain& w;
+        const std::string& status;
+        COLORREF colour;
+        bool resultShown;
+        ~Restore() {
+            w.ShowAnimation(false);
+            w.captionsColour_ = colour;
+            SetWindowTextA(w.mCaptions_, status.c_str());
+            ShowWindow(w.Image1_, resultShown ? SW_SHOW : SW_HIDE);
+        }
+    } restore{*this, status, colour, resultShown};
+    ShowWindow(Image1_, SW_HIDE);
+    captionsColour_ = RGB(128, 0, 0);
+    SetStatusCaption("Идет пробное обновление\rна копии базы данных...");
+    ShowAnimation(true);
+    TrialUpdateCommand(ControlText(eProgramLocation_), ControlText(ePassword_));
 }
 
 void TfrmMain::mmHelpClick() {

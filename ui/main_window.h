@@ -86,6 +86,7 @@ private:
     void mmOperations_OnlineClick();
     void mmOperations_ShutdownClick();
     void mmOperations_CheckReadinessClick();
+    void mmOperations_TrialUpdateClick();
     // No project chosen: the warning, then a silent abort of the command.
     void RequireProject();
     void bbProgramLocationClick();

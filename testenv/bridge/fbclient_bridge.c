@@ -154,7 +154,9 @@ ISC_STATUS WINAPI bridge_create_database(ISC_STATUS* status, short length, const
     return result;
 }
 
-/* The products' services requests put isc_spb_dbname right after the action byte.
+/* The products' services requests put isc_spb_dbname right after the action byte, and a backup
+ * or restore its isc_spb_bkp_file right after that: each leading path item is mapped, the rest
+ * of the request goes as it is.
  * XQV_BRIDGE_SERVICES_UNMAPPED=1 plays a server whose service manager cannot reach the database
  * its attachments reach: the path goes to the server as it is, and the server refuses every
  * services request naming the database with its own message. */
@@ -165,34 +167,40 @@ ISC_STATUS WINAPI bridge_service_start(ISC_STATUS* status, isc_svc_handle* servi
                                 const ISC_SCHAR*);
     const unsigned char* in = (const unsigned char*)spb;
     unsigned char* out = NULL;
+    size_t at = 1, written = 1;
     ISC_STATUS result;
     if (!target) target = client_function("isc_service_start");
     /* The process's Windows environment: a test sets it for the program it starts. */
-    if (length >= 4 && in[1] == isc_spb_dbname &&
-        !GetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", NULL, 0)) {
-        unsigned name_length = in[2] | (in[3] << 8);
-        if (4u + name_length <= length) {
-            char* windows_path = malloc(name_length + 1);
+    if (length >= 4 && !GetEnvironmentVariableA("XQV_BRIDGE_SERVICES_UNMAPPED", NULL, 0)) {
+        /* Every mapped path may grow to PATH_MAX. */
+        out = malloc((size_t)length + 2 * PATH_MAX);
+        out[0] = in[0];
+        while (at + 3 <= length && (in[at] == isc_spb_dbname || in[at] == isc_spb_bkp_file)) {
+            unsigned name_length = in[at + 1] | (in[at + 2] << 8);
+            char* windows_path;
             char* mapped;
-            memcpy(windows_path, in + 4, name_length);
+            if (at + 3 + name_length > length) break;
+            windows_path = malloc(name_length + 1);
+            memcpy(windows_path, in + at + 3, name_length);
             windows_path[name_length] = 0;
             mapped = is_windows_path(windows_path) ? unix_path(windows_path) : NULL;
-            if (mapped) {
-                size_t mapped_length = strlen(mapped);
-                size_t rest = length - 4u - name_length;
-                out = malloc(4 + mapped_length + rest);
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = (unsigned char)(mapped_length & 0xff);
-                out[3] = (unsigned char)(mapped_length >> 8);
-                memcpy(out + 4, mapped, mapped_length);
-                memcpy(out + 4 + mapped_length, in + 4 + name_length, rest);
-                length = (unsigned short)(4 + mapped_length + rest);
-                free(mapped);
-            }
             free(windows_path);
+            if (!mapped || strlen(mapped) > PATH_MAX) {
+                free(mapped);
+                break;
+            }
+            out[written] = in[at];
+            out[written + 1] = (unsigned char)(strlen(mapped) & 0xff);
+            out[written + 2] = (unsigned char)(strlen(mapped) >> 8);
+            memcpy(out + written + 3, mapped, strlen(mapped));
+            written += 3 + strlen(mapped);
+            at += 3 + name_length;
+            free(mapped);
         }
+        memcpy(out + written, in + at, length - at);
+        length = (unsigned short)(written + (length - at));
     }
+    trace("service start", out ? "mapped" : "as it is");
     result = target(status, service, reserved, length, out ? (const ISC_SCHAR*)out : spb);
     free(out);
     return result;

@@ -7,6 +7,7 @@
 //   wait TITLE SECONDS              wait until a top-level window with that title exists
 //   gone TITLE SECONDS              wait until no window with that title exists
 //   expect-text TITLE ID TEXT       the control ID of the window shows exactly TEXT
+//   expect-text-start TITLE ID TEXT the control ID of the window shows a text beginning with TEXT
 //   set-text TITLE ID TEXT          put TEXT into the control ID
 //   click TITLE ID                  press the button ID
 //   press TITLE CAPTION             press the button with that caption in a window (dialogs)
@@ -182,6 +183,13 @@ int main(int argc, char** argv) {
             std::string actual = gui::Text(control);
             if (actual != expected)
                 Fail("text is \"" + actual + "\", expected \"" + expected + "\"");
+        } else if (command == "expect-text-start") {
+            std::string title = next("title");
+            HWND control = Control(title, next("id"));
+            std::string expected = next("text");
+            std::string actual = gui::Text(control);
+            if (actual.compare(0, expected.size(), expected) != 0)
+                Fail("text is \"" + actual + "\", expected to begin with \"" + expected + "\"");
         } else if (command == "set-text") {
             std::string title = next("title");
             HWND control = Control(title, next("id"));

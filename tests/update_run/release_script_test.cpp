@@ -5,6 +5,7 @@
 #include <string>
 #include "errors.h"
 #include "release_script.h"
+#include "trial_run.h"
 
 namespace {
 
@@ -53,6 +54,51 @@ TEST(ReleaseScript, OtherEncodingsAreRefused) {
     EXPECT_EQ(ReleaseScriptFault(std::string("c\0o\0m\0m\0i\0t\0;\0", 14)), notCp1251);
     // The byte the code page leaves undefined.
     EXPECT_EQ(ReleaseScriptFault("INSERT INTO T VALUES ('\x98');\r\n"), notCp1251);
+}
+
+} // namespace
+
+namespace {
+
+// A trial on a copy must not reach the live database, nor any other, through the script.
+TEST(ReleaseScript, StatementsReachingAnotherDatabaseAreFound) {
+    using xqv::ForeignDatabaseStatement;
+    EXPECT_EQ(ForeignDatabaseStatement("commit;\r\nUPDATE T SET A = 1;\r\n"), "");
+    EXPECT_EQ(ForeignDatabaseStatement("commit;\r\nCONNECT 'C:\\DB\\LIVE.FDB' USER 'SYSDBA';\r\n"),
+              "CONNECT 'C:\\DB\\LIVE.FDB' USER 'SYSDBA'");
+    EXPECT_EQ(ForeignDatabaseStatement("/* x */ create  Database 'c:\\new.fdb';"),
+              "create  Database 'c:\\new.fdb'");
+    EXPECT_EQ(ForeignDatabaseStatement("CREATE SCHEMA 'c:\\new.fdb';"),
+              "CREATE SCHEMA 'c:\\new.fdb'");
+    // An external data source, also in a procedure's body under another terminator and inside a
+    // dynamic statement's text.
+    const std::string procedure = "SET TERM ^ ;\r\nCREATE PROCEDURE P AS BEGIN\r\n  EXECUTE "
+                                  "STATEMENT 'DELETE FROM T'\r\n  ON\r\n  EXTERNAL DATA SOURCE "
+                                  "'live.fdb';\r\nEND^\r\nSET TERM ; ^\r\n";
+    EXPECT_EQ(ForeignDatabaseStatement(procedure).rfind("CREATE PROCEDURE P", 0), 0u);
+    EXPECT_NE(ForeignDatabaseStatement("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'EXECUTE "
+                                       "STATEMENT ''X'' ON EXTERNAL ''db''' ; END;"),
+              "");
+    // Words that only look alike (a table CONNECTIONS, a column EXTERNAL_ID), and a file the
+    // database itself adds.
+    EXPECT_EQ(ForeignDatabaseStatement("INSERT INTO CONNECTIONS VALUES (1);\r\nCREATE TABLE X "
+                                       "(EXTERNAL_ID INTEGER);\r\nALTER DATABASE ADD "
+                                       "DIFFERENCE FILE 'x.delta';\r\n"),
+              "");
+}
+
+TEST(TrialForecast, PartsAndTotalInMinutesAndSeconds) {
+    EXPECT_EQ(xqv::MinutesAndSeconds(0), "0 мин 00 с");
+    EXPECT_EQ(xqv::MinutesAndSeconds(59.4), "0 мин 59 с");
+    EXPECT_EQ(xqv::MinutesAndSeconds(59.6), "1 мин 00 с");
+    EXPECT_EQ(xqv::MinutesAndSeconds(3725), "62 мин 05 с");
+    EXPECT_EQ(xqv::MinutesAndSeconds(-3), "0 мин 00 с");
+    const std::vector<std::string> lines =
+        xqv::ForecastLines({{"Перевод в однопользовательский режим", 2.6}, {"Скрипт", 61.2}});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "    0 мин 03 с  Перевод в однопользовательский режим");
+    EXPECT_EQ(lines[2], "    1 мин 01 с  Скрипт");
+    EXPECT_EQ(lines[3], "    1 мин 04 с  ИТОГО");
 }
 
 } // namespace

@@ -1,0 +1,503 @@
+#include "trial_run.h"
+
+#include <windows.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include "database_mode.h"
+#include "db_services.h"
+#include "errors.h"
+#include "fault_point.h"
+#include "fb_server.h"
+#include "live_script.h"
+#include "readiness.h"
+#include "release_script.h"
+#include "run_window.h"
+#include "script_splitter.h"
+#include "service_control.h"
+#include "system_routines.h"
+#include "update.h"
+
+namespace xqv {
+
+const char* const kTrialFolderPrefix = "Trial$";
+
+namespace {
+
+// The note in a trial's folder: it tells a person what the folder is, and tells the next trial
+// that the folder is one of its own to remove.
+const char* const kTrialNote = "Пробное обновление.txt";
+const ULONGLONG kProgressEveryMs = 3000;
+// The service's own stop and start, apart from the pauses the run waits out: they cannot be
+// measured without stopping the live server, so a typical figure stands in for them.
+const double kServiceStopSeconds = 3;
+const double kServiceStartSeconds = 3;
+
+void Log(const std::string& text) {
+    SaveExceptionToLog(text);
+    ProcessMessages();
+}
+
+const std::string& ClientLibrary() {
+    return Window().Profile().ClientLibraryName;
+}
+
+double SecondsSince(ULONGLONG start) {
+    return static_cast<double>(GetTickCount64() - start) / 1000.0;
+}
+
+std::string Megabytes(uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " МБ";
+}
+
+std::string SecondsText(double seconds) {
+    const long tenths = static_cast<long>(seconds * 10 + 0.5);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " с";
+}
+
+// The file's size as it is now, also while its writer holds it open (a folder's listing may lag
+// behind a file being written); 0 when there is no such file.
+uint64_t CurrentBytes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    LARGE_INTEGER size = {};
+    const bool known = GetFileSizeEx(file, &size);
+    CloseHandle(file);
+    return known ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// The files of a tree, as the run's backup copies them (links are not followed).
+uint64_t FolderBytes(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    uint64_t bytes = 0;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            bytes += FolderBytes(JoinPath(folder, name));
+        else
+            bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return bytes;
+}
+
+// The folder of one trial inside the installation, with its note; removed when the trial ends,
+// whatever way it ends.
+class TrialFolder {
+public:
+    explicit TrialFolder(const std::string& path) : path_(path) {
+        CreateFolder(path_);
+        const std::string note = JoinPath(path_, kTrialNote);
+        const std::string text =
+            "Папка пробного обновления на копии базы данных. Рабочие программа и база данных "
+            "здесь не хранятся. Если пробное обновление было прервано, папку можно удалить; "
+            "следующее пробное обновление удалит ее само.\r\n";
+        HANDLE file = CreateFileA(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool done =
+            file != INVALID_HANDLE_VALUE &&
+            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+            written == text.size();
+        if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = 0;
+        if (!done || written != text.size()) {
+            Remove();
+            throw Error("Невозможно создать файл " + note + "!");
+        }
+    }
+    ~TrialFolder() {
+        try {
+            if (!removed_) Remove();
+        } catch (...) {
+            // A log that fails here has failed the trial already.
+        }
+    }
+    TrialFolder(const TrialFolder&) = delete;
+    TrialFolder& operator=(const TrialFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Removes the folder and logs whether it is gone. The server may need a moment to let go
+    // of the scratch database after its last detach.
+    bool Remove() {
+        removed_ = true;
+        std::string failure;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) Sleep(1000);
+            try {
+                DeleteFolder(path_);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            if (!FolderExists(path_)) {
+                Log("Папка пробного обновления \"" + path_ + "\" удалена.");
+                return true;
+            }
+        }
+        Log("Не удалось удалить папку пробного обновления \"" + path_ + "\"" +
+            (failure.empty() ? "" : ": " + failure) +
+            ". Удалите ее вручную; следующее пробное обновление удалит ее само.");
+        return false;
+    }
+
+private:
+    std::string path_;
+    bool removed_ = false;
+};
+
+// The folders that trials ended half-way left in the installation (the process killed, the
+// machine switched off): a folder with the trial's note, or an empty one (killed before the note
+// was written). Anything else that happens to bear the name is left alone.
+void RemoveAbandonedTrials() {
+    const std::string pattern =
+        JoinPath(Context.ProgramLocation, std::string(kTrialFolderPrefix) + "*");
+    std::vector<std::string> folders;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY &&
+            !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            folders.push_back(JoinPath(Context.ProgramLocation, found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string& folder : folders) {
+        if (!FileExists(JoinPath(folder, kTrialNote)) && FolderBytes(folder) > 0) {
+            Log("Папка \"" + folder + "\" названа как папка пробного обновления, но его отметки " +
+                "в ней нет: она не удаляется.");
+            continue;
+        }
+        try {
+            DeleteFolder(folder);
+        } catch (const std::exception&) {
+            // Told below.
+        }
+        if (FolderExists(folder))
+            Log("Не удалось удалить папку прерванного пробного обновления \"" + folder + "\".");
+        else
+            Log("Удалена папка прерванного пробного обновления \"" + folder + "\".");
+    }
+}
+
+// Room for a backup file and a restored copy, each at most the database's size.
+void CheckTrialSpace(uint64_t databaseBytes) {
+    const std::string root = DrivePart(Context.ProgramLocation) + "\\";
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExA((Context.ProgramLocation + "\\").c_str(), &available, nullptr,
+                             nullptr))
+        throw Error("Невозможно определить свободное место на диске \"" + root + "\"!");
+    const uint64_t required = 2 * databaseBytes;
+    const std::string freeText = std::to_string(available.QuadPart >> 20) + " МБ";
+    if (available.QuadPart < required)
+        throw Error("Для пробного обновления на диске \"" + root + "\" нужно не менее " +
+                    Megabytes(required) + " свободного места: резервная копия базы данных (" +
+                    Megabytes(databaseBytes) + ") и восстановленная из нее копия. Свободно " +
+                    freeText +
+                    ". Освободите место на диске и повторите пробное обновление. Ничего не "
+                    "изменено.");
+    Log("Свободное место на диске \"" + root + "\" для пробного обновления: достаточно " +
+        "(требуется не менее " + Megabytes(required) + ", свободно " + freeText + ")");
+}
+
+// How far a backup or restore has got: the tables whose data the server reports as done.
+struct ServerProgress {
+    std::atomic<unsigned> tables{0};
+    void Count(const std::string& line) {
+        if (line.find("data for table") != std::string::npos) ++tables;
+    }
+};
+
+// Calls line() for a progress line at most every few seconds.
+std::function<void(size_t)> EveryFewSeconds(std::function<std::string(size_t)> line) {
+    auto last = std::make_shared<ULONGLONG>(GetTickCount64());
+    return [last, line](size_t moved) {
+        if (GetTickCount64() - *last < kProgressEveryMs) return;
+        *last = GetTickCount64();
+        Log(line(moved));
+    };
+}
+
+// Runs a request of the server on a thread of its own, the window live; answers its seconds.
+double TimedOnServer(const std::function<void()>& request,
+                     const std::function<void(size_t)>& onPass = {}) {
+    const ULONGLONG start = GetTickCount64();
+    RunWithWindowLive(
+        Window(), [&](RunWindow&) { request(); }, onPass);
+    return SecondsSince(start);
+}
+
+double BackupLiveDatabase(const std::string& password, const std::string& backupFile) {
+    Log("Резервное копирование рабочей базы данных средствами сервера (пользователи продолжают "
+        "работу) в файл " +
+        backupFile);
+    ServerProgress progress;
+    const double seconds = TimedOnServer(
+        [&] {
+            BackupDatabase(ClientLibrary(), Context.DbConnectString, "SYSDBA", password, backupFile,
+                           [&](const std::string& line) { progress.Count(line); });
+        },
+        EveryFewSeconds([&](size_t) {
+            return "Резервное копирование: записано " + Megabytes(CurrentBytes(backupFile)) +
+                   ", таблиц: " + std::to_string(progress.tables.load());
+        }));
+    Log("Резервная копия создана за " + SecondsText(seconds) + ": " +
+        Megabytes(CurrentBytes(backupFile)) + ", таблиц: " + std::to_string(progress.tables));
+    return seconds;
+}
+
+void RestoreCopy(const std::string& password, const std::string& backupFile,
+                 const std::string& copyFile, const std::string& copyConnect,
+                 uint64_t databaseBytes) {
+    Log("Восстановление копии базы данных из резервной копии в файл " + copyFile);
+    ServerProgress progress;
+    const double seconds = TimedOnServer(
+        [&] {
+            RestoreDatabase(ClientLibrary(), backupFile, copyConnect, "SYSDBA", password,
+                            [&](const std::string& line) { progress.Count(line); });
+        },
+        EveryFewSeconds([&](size_t) {
+            const uint64_t written = CurrentBytes(copyFile);
+            const uint64_t share =
+                databaseBytes == 0 ? 0 : std::min<uint64_t>(99, written * 100 / databaseBytes);
+            return "Восстановление копии: записано " + Megabytes(written) + " из около " +
+                   Megabytes(databaseBytes) + " (" + std::to_string(share) +
+                   "%), таблиц: " + std::to_string(progress.tables.load());
+        }));
+    Log("Копия базы данных восстановлена за " + SecondsText(seconds) + ": " +
+        Megabytes(CurrentBytes(copyFile)));
+}
+
+// The run's backup copies files on this disk: how fast, measured by copying the restored copy
+// with the run's own folder copy. Answers bytes per second.
+double MeasureCopySpeed(const std::string& copyFolder, const std::string& target) {
+    const ULONGLONG start = GetTickCount64();
+    const std::vector<std::string> failed = CopyFolder(copyFolder, target);
+    const double seconds = std::max(SecondsSince(start), 0.001);
+    if (!failed.empty()) throw Error(failed.front());
+    const uint64_t bytes = FolderBytes(target);
+    DeleteFolder(target);
+    const double speed = static_cast<double>(std::max<uint64_t>(bytes, 1)) / seconds;
+    Log("Скорость копирования файлов на диске \"" + DrivePart(target) + "\\\": " +
+        std::to_string(static_cast<long long>(speed / (1 << 20))) + " МБ/с (копия базы " +
+        "данных, " + Megabytes(bytes) + ", за " + SecondsText(seconds) + ")");
+    return speed;
+}
+
+double UnpackPayloadTimed(const std::string& folder) {
+    const ULONGLONG start = GetTickCount64();
+    CreateFolder(folder);
+    UnpackPayload(folder);
+    const double seconds = SecondsSince(start);
+    DeleteFolder(folder);
+    Log("Пакет обновления распакован за " + SecondsText(seconds));
+    return seconds;
+}
+
+size_t StatementCount(const std::string& script) {
+    script::StatementSplitter splitter(script);
+    script::Statement statement;
+    size_t count = 0;
+    while (splitter.Next(statement))
+        ++count;
+    return count;
+}
+
+struct ScriptOutcome {
+    bool passed = false;
+    bool refused = false; // a statement reaching another database: nothing was run
+    std::string failure;
+    double seconds = 0;
+};
+
+// The embedded script on the copy, as stage 9 runs it on the live database.
+ScriptOutcome RunScriptOnCopy(const std::string& password, const std::string& copyConnect) {
+    const std::string script = XQV_FAULT_SCRIPT(LoadResourceText("script", "TEXT"));
+    ScriptOutcome outcome;
+    const std::string foreign = ForeignDatabaseStatement(script);
+    if (!foreign.empty()) {
+        outcome.failure = "Скрипт обновления содержит оператор, который обращается к другой базе "
+                          "данных (подключение к ней или ее создание). Пробное обновление такие "
+                          "операторы не выполняет, чтобы не изменить ничего, кроме копии:\r" +
+                          foreign;
+        outcome.refused = true;
+        Log(outcome.failure);
+        return outcome;
+    }
+    const size_t total = StatementCount(script);
+    Log("Выполняется скрипт обновления на копии базы данных (операторов: " + std::to_string(total) +
+        ")");
+    const ULONGLONG start = GetTickCount64();
+    try {
+        RunScriptTextLive(ClientLibrary(), copyConnect, "SYSDBA", "WIN1251", password, "", script,
+                          Window(), 1, EveryFewSeconds([total](size_t moved) {
+                              return "Скрипт на копии: выполнено операторов: " +
+                                     std::to_string(std::min(moved, total)) + " из " +
+                                     std::to_string(total);
+                          }));
+        outcome.passed = true;
+    } catch (const InOutError&) {
+        throw;
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        outcome.failure = e.what();
+    }
+    outcome.seconds = SecondsSince(start);
+    return outcome;
+}
+
+std::string Pause(DWORD ms) {
+    return std::to_string((ms + 500) / 1000) + " с";
+}
+
+// What everything measured makes of the real run's downtime, from the shutdown to the online
+// switch.
+struct Measured {
+    double shutdown = 0, online = 0, unpack = 0, script = 0;
+    double copySpeed = 1;
+    uint64_t backupBytes = 0;
+};
+
+std::vector<DowntimePart> Forecast(const Measured& m) {
+    const double pause = ServiceStopPauseMs / 1000.0;
+    return {
+        {"Перевод базы данных в однопользовательский режим (Shutdown)", m.shutdown},
+        {"Остановка службы Firebird-сервера (пауза " + Pause(ServiceStopPauseMs) + ")",
+         kServiceStopSeconds + pause},
+        {"Запуск службы Firebird-сервера (пауза " + Pause(ServiceStopPauseMs) + ")",
+         kServiceStartSeconds + pause},
+        {"Распаковка пакета обновления", m.unpack},
+        {"Резервная копия программы и базы данных (" + Megabytes(m.backupBytes) + ")",
+         static_cast<double>(m.backupBytes) / m.copySpeed},
+        {"Скрипт обновления", m.script},
+        {"Перевод базы данных в многопользовательский режим (Online)", m.online},
+    };
+}
+
+double Total(const std::vector<DowntimePart>& parts) {
+    double total = 0;
+    for (const DowntimePart& part : parts)
+        total += part.seconds;
+    return total;
+}
+
+std::string TrialFolderPath() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return JoinPath(Context.ProgramLocation, kTrialFolderPrefix + TimeStampText(now));
+}
+
+const char* const kLiveUntouched =
+    "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: "
+    "пользователи могли работать все это время.";
+
+} // namespace
+
+std::string MinutesAndSeconds(double seconds) {
+    const long whole = static_cast<long>(std::max(seconds, 0.0) + 0.5);
+    return std::to_string(whole / 60) + " мин " + IntToTwoDigits(static_cast<int>(whole % 60)) +
+           " с";
+}
+
+std::vector<std::string> ForecastLines(const std::vector<DowntimePart>& parts) {
+    std::vector<std::string> lines = {
+        "Прогноз простоя при обновлении (база данных закрыта для пользователей):"};
+    for (const DowntimePart& part : parts)
+        lines.push_back("    " + MinutesAndSeconds(part.seconds) + "  " + part.what);
+    lines.push_back("    " + MinutesAndSeconds(Total(parts)) + "  ИТОГО");
+    return lines;
+}
+
+void TrialUpdateCommand(const std::string& location, const std::string& password) {
+    Log("Пробное обновление на копии базы данных (рабочая база данных не изменяется, "
+        "пользователи продолжают работу)");
+    InitVariables(location);
+    RequireServerPart();
+    const std::vector<ReadinessProblem> problems = CheckTrialPrerequisites(password);
+    if (!problems.empty()) {
+        Log("Пробное обновление не выполнялось: обнаружено проблем: " +
+            std::to_string(problems.size()) + ".");
+        Window().ShowMessage("Пробное обновление не выполнялось.\r\r" + ReadinessReport(problems),
+                             MessageKind::Information, DialogButtons::Ok, DialogAnswer::Ok);
+        return;
+    }
+    RemoveAbandonedTrials();
+    const std::string databaseFile =
+        JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName);
+    const uint64_t databaseBytes = CurrentBytes(databaseFile);
+    CheckTrialSpace(databaseBytes);
+
+    Measured measured;
+    measured.backupBytes = FolderBytes(Context.DatabaseDir) +
+                           (Context.ClientPartFound ? FolderBytes(Context.ProgramDir) : 0);
+    TrialFolder folder(TrialFolderPath());
+    const std::string backupFile = JoinPath(folder.Path(), "copy.fbk");
+    const std::string copyFolder = JoinPath(folder.Path(), "DB_Copy");
+    const std::string copyFile = JoinPath(copyFolder, Window().Profile().DatabaseFileName);
+    const std::string copyConnect = Window().Profile().DbConnectPrefix + copyFile;
+    CreateFolder(copyFolder);
+
+    const ULONGLONG start = GetTickCount64();
+    XQV_FAULT_POINT("trial-backup");
+    BackupLiveDatabase(password, backupFile);
+    XQV_FAULT_POINT("trial-restore");
+    RestoreCopy(password, backupFile, copyFile, copyConnect, databaseBytes);
+    if (!DeleteFileA(backupFile.c_str()))
+        throw Error("Невозможно удалить файл " + backupFile + "!");
+    measured.copySpeed = MeasureCopySpeed(copyFolder, JoinPath(folder.Path(), "CopySpeed"));
+    measured.unpack = UnpackPayloadTimed(JoinPath(folder.Path(), "New"));
+    XQV_FAULT_POINT("trial-script");
+    const ScriptOutcome script = RunScriptOnCopy(password, copyConnect);
+    measured.script = script.seconds;
+    std::vector<std::string> forecast;
+    if (script.passed) {
+        Log("Скрипт обновления выполнен на копии без ошибок за " + SecondsText(script.seconds));
+        // The shutdown and the online switch of the run, timed on the copy.
+        measured.shutdown = TimedOnServer(
+            [&] { ShutdownDatabase(ClientLibrary(), copyConnect, "SYSDBA", password); });
+        measured.online = TimedOnServer(
+            [&] { BringDatabaseOnline(ClientLibrary(), copyConnect, "SYSDBA", password); });
+        forecast = ForecastLines(Forecast(measured));
+        for (const std::string& line : forecast)
+            Log(line);
+    } else {
+        Log("Скрипт обновления на копии базы данных не выполнен.");
+    }
+    const bool removed = folder.Remove();
+    Log("Пробное обновление завершено за " + MinutesAndSeconds(SecondsSince(start)) + ". " +
+        kLiveUntouched);
+
+    std::string report;
+    if (script.passed) {
+        report = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без "
+                 "ошибок.\r\rВремя выполнения скрипта на копии: " +
+                 (script.seconds < 60 ? SecondsText(script.seconds)
+                                      : MinutesAndSeconds(script.seconds)) +
+                 ".\rОжидаемое время простоя при обновлении: около " +
+                 MinutesAndSeconds(Total(Forecast(measured))) + " (по шагам - в журнале).";
+    } else if (script.refused) {
+        report = "Пробное обновление на копии базы данных не выполнено.\r\r" + script.failure +
+                 "\r\rСообщите об этом поставщику выпуска.";
+    } else {
+        report = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления "
+                 "остановился с ошибкой.\r\r" +
+                 script.failure +
+                 "\r\rОбновление с этим выпуском остановится на том же операторе, после чего "
+                 "программа будет восстановлена из резервной копии, а пользователи будут "
+                 "отключены напрасно. Сообщите об ошибке поставщику выпуска.";
+    }
+    report += std::string("\r\r") + kLiveUntouched;
+    if (!removed) report += "\r\rПапку пробного обновления удалить не удалось: см. журнал.";
+    Window().ShowMessage(report, script.passed ? MessageKind::Information : MessageKind::Warning,
+                         DialogButtons::Ok, DialogAnswer::Ok);
+}
+
+} // namespace xqv

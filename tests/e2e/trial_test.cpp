@@ -1,0 +1,322 @@
+// The trial update through the real updater under Wine, against the test service and the test
+// server: the release script on a copy of the live database while a user stays attached and
+// writes, a release failing on the copy, too little room, a trial killed half-way, and the
+// forecast held against the real run that follows it.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <ibase.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "db_services.h"
+#include "fb_service_fixture.h"
+#include "script_db.h"
+#include "server_support.h"
+#include "service_control.h"
+#include "updater_window.h"
+
+namespace {
+
+using namespace e2e;
+const std::string kRoot = "C:\\xqvtest\\trial";
+const std::string kSmallDrive = "S:\\";
+
+// clang-format off
+const char* const kPassed = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без ошибок.\r\rВремя выполнения скрипта на копии: ";
+const char* const kFailed = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления остановился с ошибкой.\r\r";
+const char* const kLiveUntouched = "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: пользователи могли работать все это время.";
+const char* const kSuccess = "Обновление прошло успешно.\r\nЗавершите работу с программой.";
+// clang-format on
+
+// The folders of trials inside an installation.
+std::vector<std::string> TrialFolders(const std::string& location) {
+    std::vector<std::string> folders;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((location + "\\Trial$*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return folders;
+    do
+        folders.push_back(location + "\\" + found.cFileName);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+    return folders;
+}
+
+// "M мин SS с" in the text after marker, in seconds; -1 when there is none.
+double MinutesAndSecondsAfter(const std::string& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == std::string::npos) return -1;
+    // Read by hand: the runtime's scanf reads a Windows-1251 format's letters as multibyte text.
+    const char* start = text.c_str() + at + marker.size();
+    char* end = nullptr;
+    const long minutes = std::strtol(start, &end, 10);
+    const std::string unit = " мин ";
+    if (end == start || text.compare(end - text.c_str(), unit.size(), unit) != 0) return -1;
+    start = end + unit.size();
+    const long seconds = std::strtol(start, &end, 10);
+    if (end == start) return -1;
+    return minutes * 60.0 + seconds;
+}
+
+// The time of day of the log line that holds text (its last one when last), in seconds.
+double LineTime(const std::string& view, const std::string& text, bool last = false) {
+    const size_t at = last ? view.rfind(text) : view.find(text);
+    if (at == std::string::npos) return -1;
+    const size_t lineStart =
+        view.rfind('\n', at) == std::string::npos ? 0 : view.rfind('\n', at) + 1;
+    const size_t dash = view.find(" - ", lineStart);
+    int h = 0, m = 0, s = 0;
+    if (dash == std::string::npos || dash > at ||
+        std::sscanf(view.c_str() + dash + 3, "%d:%d:%d", &h, &m, &s) != 3)
+        return -1;
+    return h * 3600 + m * 60 + s;
+}
+
+class Trial : public UpdaterWindow {
+protected:
+    static void SetUpTestSuite() { testenv::InstallFbServer(testenv::FbInstallation::VendorSuper); }
+    static void TearDownTestSuite() { testenv::RestoreFbServer(); }
+
+    void SetUp() override {
+        testfiles::FreshFolder(kRoot);
+        location = kRoot + "\\Сервер Орвелин №3";
+        SetEnvironmentVariableA("XQV_FAULT_REACHED", Reached().c_str());
+    }
+    void TearDown() override {
+        UpdaterWindow::TearDown();
+        SetEnvironmentVariableA("XQV_FAULT_POINTS", nullptr);
+        SetEnvironmentVariableA("XQV_FAULT_REACHED", nullptr);
+        other.reset();
+        db.reset();
+        testfiles::RemoveTree(kRoot);
+        if (location.rfind(kSmallDrive, 0) == 0) testfiles::RemoveTree(kSmallDrive + "xqv");
+    }
+    static std::string Reached() { return kRoot + "\\reached.txt"; }
+
+    void MakeInstallation(const std::string& where) {
+        location = where;
+        testfiles::WriteTree(where + "\\Program\\OrveLin.exe", "старый клиент 6.0");
+        testfiles::WriteTree(where + "\\Program\\OrveLin.chm", "старая справка 6.0");
+        db = std::make_unique<testenv::ScriptDatabase>("OrveLin", where + "\\DB_Data");
+        db->CreateVersion6();
+    }
+
+    long Number(const std::string& sql) { return dbtest::QueryNumber(db->Database(), sql); }
+    long Version() { return Number("SELECT MAX(VERSIO_NO) FROM VERSIO"); }
+    long Mode() { return Number("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE"); }
+
+    // A statement through the attachment a user opened before the trial.
+    static bool WritesThrough(xqv::fb::Attachment& attachment, const std::string& sql) {
+        xqv::fb::Transaction transaction(xqv::fb::SharedClientLibrary("fbclient.dll"));
+        xqv::fb::StatusVector status;
+        try {
+            transaction.Start(attachment.Handle(), "");
+            if (attachment.Client().Api().isc_dsql_execute_immediate(
+                    status, attachment.Handle(), transaction.Handle(), 0, sql.c_str(), 3, nullptr))
+                return false;
+            transaction.Commit();
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Chooses the trial in the updater (started with exe unless it runs) and answers its
+    // closing dialog (caption: "Information" when the script went through, "Warning" when not).
+    Dialog RunTrial(const char* caption, const std::string& exe = "Updater_OrveLin.exe") {
+        if (!program) OpenUpdater(exe);
+        TypeLocation(location);
+        TypePassword(testenv::FbPassword());
+        ChooseMenu(ids::mmOperations_TrialUpdate);
+        // The animation plays while the trial works.
+        bool animated = false;
+        for (int i = 0; i < 100 && !animated; ++i, Sleep(50))
+            animated = IsWindowVisible(gui::FindControl(hwnd, ids::aProgress));
+        EXPECT_TRUE(animated);
+        Dialog report = WaitDialog(caption, 600);
+        if (!report.hwnd) {
+            report.text = "(no dialog) " + ViewText();
+            return report;
+        }
+        Screenshot("e2e-trial-" + CurrentTestName() + ".bmp");
+        Answer(report.hwnd, "OK");
+        for (int i = 0; i < 100 && !IsWindowEnabled(gui::FindControl(hwnd, ids::OKBtn)); ++i)
+            Sleep(100);
+        EXPECT_TRUE(IsWindowEnabled(gui::FindControl(hwnd, ids::OKBtn)));
+        EXPECT_FALSE(IsWindowVisible(gui::FindControl(hwnd, ids::aProgress)));
+        return report;
+    }
+
+    void ExpectLiveDatabaseAsBefore() {
+        EXPECT_EQ(Version(), 6);
+        EXPECT_EQ(Mode(), 0);
+        EXPECT_EQ(Number("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                         "'WAREHOUSE_CELLS'"),
+                  0);
+        EXPECT_TRUE(TrialFolders(location).empty());
+        EXPECT_EQ(TempDirIn(location), "");
+        EXPECT_EQ(xqv::GetServiceState("", "VelmoraFireXBirdServer"), DWORD(SERVICE_RUNNING));
+    }
+
+    std::string location;
+    std::unique_ptr<testenv::ScriptDatabase> db;
+    std::unique_ptr<xqv::fb::Attachment> other;
+};
+
+TEST_F(Trial, GoodReleaseGoesThroughOnACopyWhileAUserKeepsWorking) {
+    MakeInstallation(location);
+    other = dbtest::AttachAs(db->Database(), testenv::FbUser(), testenv::FbPassword());
+    const auto programBefore = testfiles::Snapshot(location + "\\Program");
+
+    const Dialog report = RunTrial("Information");
+    EXPECT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
+    EXPECT_NE(report.text.find("Ожидаемое время простоя при обновлении: около "),
+              std::string::npos);
+    EXPECT_NE(report.text.find(kLiveUntouched), std::string::npos);
+
+    const std::string view = ViewText();
+    ExpectInOrder(view, {"Пробное обновление на копии базы данных (",
+                         "Скрипт обновления: исправен",
+                         "Проверка версии базы данных: execute procedure Check_Versio(7)",
+                         "Свободное место на диске",
+                         "Резервное копирование рабочей базы данных",
+                         "Резервная копия создана за",
+                         "Восстановление копии базы данных",
+                         "Копия базы данных восстановлена за",
+                         "Скорость копирования файлов",
+                         "Пакет обновления распакован за",
+                         "Выполняется скрипт обновления на копии",
+                         "Скрипт обновления выполнен на копии без ошибок",
+                         "Прогноз простоя при обновлении",
+                         "Перевод базы данных в "
+                         "однопользовательский режим (Shutdown)",
+                         "Остановка службы Firebird-сервера (пауза 15 с)",
+                         "Скрипт обновления",
+                         "ИТОГО",
+                         "Папка пробного обновления",
+                         "удалена",
+                         "Пробное обновление завершено за"});
+    // The release's statements ran on the copy, as the run shows them.
+    EXPECT_NE(view.find("CREATE TABLE WAREHOUSE_CELLS"), std::string::npos);
+
+    ExpectLiveDatabaseAsBefore();
+    EXPECT_EQ(testfiles::Snapshot(location + "\\Program"), programBefore);
+    // The user's attachment lived through the trial and still writes.
+    EXPECT_TRUE(WritesThrough(*other, "UPDATE GOODS SET NAME = NAME WHERE ID = 1"));
+}
+
+TEST_F(Trial, ReleaseFailingOnTheCopyNamesTheStatementAndLeavesTheLiveDatabase) {
+    MakeInstallation(location);
+    const Dialog report = RunTrial("Warning", "Updater_FailingScript.exe");
+    EXPECT_EQ(report.text.rfind(kFailed, 0), 0u) << report.text;
+    // The statement and the server's message, as the run would report them.
+    ExpectInOrder(report.text,
+                  {"------- STATEMENT --------\r", "INSERT INTO STORAGE_PLACES (ID, NAME) VALUES",
+                   "-------   ERROR   --------\r", "STORAGE_PLACES",
+                   "Обновление с этим выпуском остановится на том же операторе", kLiveUntouched});
+    const std::string view = ViewText();
+    ExpectInOrder(view, {"CREATE TABLE WAREHOUSE_CELLS", "------- STATEMENT --------",
+                         "INSERT INTO STORAGE_PLACES", "-------   ERROR   --------",
+                         "Скрипт обновления на копии базы данных не выполнен.",
+                         "Пробное обновление завершено за"});
+    EXPECT_EQ(view.find("Прогноз простоя"), std::string::npos);
+    ExpectLiveDatabaseAsBefore();
+}
+
+TEST_F(Trial, TooLittleRoomIsRefusedWithTheFiguresBeforeAnythingIsWritten) {
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExA(kSmallDrive.c_str(), &available, nullptr, nullptr))
+        GTEST_SKIP() << "the test environment has no small drive S:";
+    MakeInstallation(kSmallDrive + "xqv\\OrveLin");
+    // Room for about one copy of the database, where the trial needs two.
+    const std::string file = location + "\\DB_Data\\OrveLin.fdb";
+    const uint64_t size = testfiles::ReadBytes(file).size();
+    ASSERT_TRUE(GetDiskFreeSpaceExA(kSmallDrive.c_str(), &available, nullptr, nullptr));
+    ASSERT_GT(available.QuadPart, size + size / 2);
+    testfiles::WriteTree(kSmallDrive + "xqv\\filler.bin",
+                         std::string(available.QuadPart - size - size / 2, 'x'));
+    const auto before = testfiles::Snapshot(location + "\\Program");
+
+    OpenUpdater();
+    TypeLocation(location);
+    TypePassword(testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    const std::string text = TakeErrorBox(120);
+    EXPECT_EQ(text.rfind("Для пробного обновления на диске \"S:\\\" нужно не менее ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(" МБ свободного места: резервная копия базы данных ("), std::string::npos);
+    EXPECT_NE(text.find("Свободно "), std::string::npos);
+    EXPECT_NE(text.find("Ничего не изменено."), std::string::npos);
+    ExpectLiveDatabaseAsBefore();
+    EXPECT_EQ(testfiles::Snapshot(location + "\\Program"), before);
+}
+
+// A trial ended from outside leaves its folder (and nothing else); the next trial removes it and
+// the real update then goes through as if nothing had happened.
+TEST_F(Trial, KilledTrialsFolderIsRemovedByTheNextAndTheUpdateThenSucceeds) {
+    MakeInstallation(location);
+    DeleteFileA(Reached().c_str());
+    SetEnvironmentVariableA("XQV_FAULT_POINTS", "trial-script:stop");
+    OpenUpdater("Updater_Faults.exe");
+    TypeLocation(location);
+    TypePassword(testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    bool reached = false;
+    for (int i = 0; i < 1200 && !reached; ++i, Sleep(100))
+        reached = testfiles::ReadBytes(Reached()) == "trial-script";
+    ASSERT_TRUE(reached) << ViewText();
+    ASSERT_TRUE(TerminateProcess(program->pi.hProcess, 1));
+    ASSERT_TRUE(program->WaitExit(30));
+    program.reset();
+    hwnd = nullptr;
+    SetEnvironmentVariableA("XQV_FAULT_POINTS", nullptr);
+
+    const std::vector<std::string> left = TrialFolders(location);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(testfiles::Exists(left[0] + "\\Пробное обновление.txt"));
+    EXPECT_EQ(Version(), 6);
+    EXPECT_EQ(Mode(), 0);
+
+    const Dialog report = RunTrial("Information", "Updater_Faults.exe");
+    EXPECT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
+    EXPECT_NE(ViewText().find("Удалена папка прерванного пробного обновления \"" + left[0] + "\""),
+              std::string::npos);
+    ExpectLiveDatabaseAsBefore();
+
+    ASSERT_NO_FATAL_FAILURE(StartAndConfirm(location, "Updater_Faults.exe"));
+    EXPECT_EQ(WaitOutcome(), kSuccess);
+    EXPECT_EQ(Version(), 7);
+    EXPECT_EQ(Mode(), 0);
+}
+
+// The forecast against the real run that follows it: both printed; only a forecast that no
+// honest estimate would give (off by more than three times) fails.
+TEST_F(Trial, ForecastMatchesTheRealRunWithinAFactorOfThree) {
+    MakeInstallation(location);
+    const Dialog report = RunTrial("Information");
+    ASSERT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
+    const double forecast = MinutesAndSecondsAfter(report.text, "простоя при обновлении: около ");
+    ASSERT_GT(forecast, 0) << report.text;
+
+    ASSERT_NO_FATAL_FAILURE(StartAndConfirm(location));
+    ASSERT_EQ(WaitOutcome(), kSuccess);
+    const std::string view = ViewText();
+    const double shutdown =
+        LineTime(view, "Перевод базы данных в однопользовательский режим (Shutdown)", true);
+    const double online =
+        LineTime(view, "База данных переведена в многопользовательский режим.", true);
+    ASSERT_GE(shutdown, 0);
+    ASSERT_GE(online, shutdown);
+    const double real = std::max(online - shutdown, 1.0);
+    std::printf("trial forecast of the downtime: %.0f s; the real run's downtime: %.0f s "
+                "(ratio %.2f)\n",
+                forecast, real, forecast / real);
+    Record("forecast against the real run",
+           std::to_string(forecast) + " s forecast, " + std::to_string(real) + " s real");
+    EXPECT_LE(forecast, 3 * real);
+    EXPECT_GE(forecast, real / 3);
+}
+
+} // namespace
