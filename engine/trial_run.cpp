@@ -399,6 +399,92 @@ const char* const kLiveUntouched =
     "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: "
     "пользователи могли работать все это время.";
 
+// The readiness check's server checks; a failure ends the trial with the check's own report.
+bool PrerequisitesPass(const std::string& password) {
+    const std::vector<ReadinessProblem> problems = CheckTrialPrerequisites(password);
+    if (problems.empty()) return true;
+    Log("Пробное обновление не выполнялось: обнаружено проблем: " +
+        std::to_string(problems.size()) + ".");
+    Window().ShowMessage("Пробное обновление не выполнялось.\r\r" + ReadinessReport(problems),
+                         MessageKind::Information, DialogButtons::Ok, DialogAnswer::Ok);
+    return false;
+}
+
+struct TrialResult {
+    ScriptOutcome script;
+    Measured measured;
+    bool folderRemoved = false;
+};
+
+// Everything the trial does in its folder: the backup, the copy, the measurements, the script.
+// The folder is gone when this returns, and removed (as far as it can be) when this throws.
+TrialResult TrialInItsFolder(const std::string& password, uint64_t databaseBytes) {
+    TrialResult result;
+    Measured& measured = result.measured;
+    measured.backupBytes = FolderBytes(Context.DatabaseDir) +
+                           (Context.ClientPartFound ? FolderBytes(Context.ProgramDir) : 0);
+    TrialFolder folder(TrialFolderPath());
+    const std::string backupFile = JoinPath(folder.Path(), "copy.fbk");
+    const std::string copyFolder = JoinPath(folder.Path(), "DB_Copy");
+    const std::string copyFile = JoinPath(copyFolder, Window().Profile().DatabaseFileName);
+    const std::string copyConnect = Window().Profile().DbConnectPrefix + copyFile;
+    CreateFolder(copyFolder);
+
+    XQV_FAULT_POINT("trial-backup");
+    BackupLiveDatabase(password, backupFile);
+    XQV_FAULT_POINT("trial-restore");
+    RestoreCopy(password, backupFile, copyFile, copyConnect, databaseBytes);
+    if (!DeleteFileA(backupFile.c_str()))
+        throw Error("Невозможно удалить файл " + backupFile + "!");
+    measured.copySpeed = MeasureCopySpeed(copyFolder, JoinPath(folder.Path(), "CopySpeed"));
+    measured.unpack = UnpackPayloadTimed(JoinPath(folder.Path(), "New"));
+    XQV_FAULT_POINT("trial-script");
+    result.script = RunScriptOnCopy(password, copyConnect);
+    measured.script = result.script.seconds;
+    if (result.script.passed) {
+        Log("Скрипт обновления выполнен на копии без ошибок за " +
+            SecondsText(result.script.seconds));
+        // The shutdown and the online switch of the run, timed on the copy.
+        measured.shutdown = TimedOnServer(
+            [&] { ShutdownDatabase(ClientLibrary(), copyConnect, "SYSDBA", password); });
+        measured.online = TimedOnServer(
+            [&] { BringDatabaseOnline(ClientLibrary(), copyConnect, "SYSDBA", password); });
+        for (const std::string& line : ForecastLines(Forecast(measured)))
+            Log(line);
+    } else {
+        Log("Скрипт обновления на копии базы данных не выполнен.");
+    }
+    result.folderRemoved = folder.Remove();
+    return result;
+}
+
+std::string TrialReport(const TrialResult& result) {
+    const ScriptOutcome& script = result.script;
+    std::string report;
+    if (script.passed) {
+        report = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без "
+                 "ошибок.\r\rВремя выполнения скрипта на копии: " +
+                 (script.seconds < 60 ? SecondsText(script.seconds)
+                                      : MinutesAndSeconds(script.seconds)) +
+                 ".\rОжидаемое время простоя при обновлении: около " +
+                 MinutesAndSeconds(Total(Forecast(result.measured))) + " (по шагам - в журнале).";
+    } else if (script.refused) {
+        report = "Пробное обновление на копии базы данных не выполнено.\r\r" + script.failure +
+                 "\r\rСообщите об этом поставщику выпуска.";
+    } else {
+        report = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления "
+                 "остановился с ошибкой.\r\r" +
+                 script.failure +
+                 "\r\rОбновление с этим выпуском остановится на том же операторе, после чего "
+                 "программа будет восстановлена из резервной копии, а пользователи будут "
+                 "отключены напрасно. Сообщите об ошибке поставщику выпуска.";
+    }
+    report += std::string("\r\r") + kLiveUntouched;
+    if (!result.folderRemoved)
+        report += "\r\rПапку пробного обновления удалить не удалось: см. журнал.";
+    return report;
+}
+
 } // namespace
 
 std::string MinutesAndSeconds(double seconds) {
@@ -421,82 +507,27 @@ void TrialUpdateCommand(const std::string& location, const std::string& password
         "пользователи продолжают работу)");
     InitVariables(location);
     RequireServerPart();
-    const std::vector<ReadinessProblem> problems = CheckTrialPrerequisites(password);
-    if (!problems.empty()) {
-        Log("Пробное обновление не выполнялось: обнаружено проблем: " +
-            std::to_string(problems.size()) + ".");
-        Window().ShowMessage("Пробное обновление не выполнялось.\r\r" + ReadinessReport(problems),
-                             MessageKind::Information, DialogButtons::Ok, DialogAnswer::Ok);
-        return;
-    }
+    if (!PrerequisitesPass(password)) return;
     RemoveAbandonedTrials();
-    const std::string databaseFile =
-        JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName);
-    const uint64_t databaseBytes = CurrentBytes(databaseFile);
+    const uint64_t databaseBytes =
+        CurrentBytes(JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName));
     CheckTrialSpace(databaseBytes);
-
-    Measured measured;
-    measured.backupBytes = FolderBytes(Context.DatabaseDir) +
-                           (Context.ClientPartFound ? FolderBytes(Context.ProgramDir) : 0);
-    TrialFolder folder(TrialFolderPath());
-    const std::string backupFile = JoinPath(folder.Path(), "copy.fbk");
-    const std::string copyFolder = JoinPath(folder.Path(), "DB_Copy");
-    const std::string copyFile = JoinPath(copyFolder, Window().Profile().DatabaseFileName);
-    const std::string copyConnect = Window().Profile().DbConnectPrefix + copyFile;
-    CreateFolder(copyFolder);
-
     const ULONGLONG start = GetTickCount64();
-    XQV_FAULT_POINT("trial-backup");
-    BackupLiveDatabase(password, backupFile);
-    XQV_FAULT_POINT("trial-restore");
-    RestoreCopy(password, backupFile, copyFile, copyConnect, databaseBytes);
-    if (!DeleteFileA(backupFile.c_str()))
-        throw Error("Невозможно удалить файл " + backupFile + "!");
-    measured.copySpeed = MeasureCopySpeed(copyFolder, JoinPath(folder.Path(), "CopySpeed"));
-    measured.unpack = UnpackPayloadTimed(JoinPath(folder.Path(), "New"));
-    XQV_FAULT_POINT("trial-script");
-    const ScriptOutcome script = RunScriptOnCopy(password, copyConnect);
-    measured.script = script.seconds;
-    std::vector<std::string> forecast;
-    if (script.passed) {
-        Log("Скрипт обновления выполнен на копии без ошибок за " + SecondsText(script.seconds));
-        // The shutdown and the online switch of the run, timed on the copy.
-        measured.shutdown = TimedOnServer(
-            [&] { ShutdownDatabase(ClientLibrary(), copyConnect, "SYSDBA", password); });
-        measured.online = TimedOnServer(
-            [&] { BringDatabaseOnline(ClientLibrary(), copyConnect, "SYSDBA", password); });
-        forecast = ForecastLines(Forecast(measured));
-        for (const std::string& line : forecast)
-            Log(line);
-    } else {
-        Log("Скрипт обновления на копии базы данных не выполнен.");
+    TrialResult result;
+    try {
+        result = TrialInItsFolder(password, databaseBytes);
+    } catch (const InOutError&) {
+        throw;
+    } catch (const SilentAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("Пробное обновление прервано ошибкой:\r" + std::string(e.what()) + "\r\r" +
+                    kLiveUntouched);
     }
-    const bool removed = folder.Remove();
     Log("Пробное обновление завершено за " + MinutesAndSeconds(SecondsSince(start)) + ". " +
         kLiveUntouched);
-
-    std::string report;
-    if (script.passed) {
-        report = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без "
-                 "ошибок.\r\rВремя выполнения скрипта на копии: " +
-                 (script.seconds < 60 ? SecondsText(script.seconds)
-                                      : MinutesAndSeconds(script.seconds)) +
-                 ".\rОжидаемое время простоя при обновлении: около " +
-                 MinutesAndSeconds(Total(Forecast(measured))) + " (по шагам - в журнале).";
-    } else if (script.refused) {
-        report = "Пробное обновление на копии базы данных не выполнено.\r\r" + script.failure +
-                 "\r\rСообщите об этом поставщику выпуска.";
-    } else {
-        report = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления "
-                 "остановился с ошибкой.\r\r" +
-                 script.failure +
-                 "\r\rОбновление с этим выпуском остановится на том же операторе, после чего "
-                 "программа будет восстановлена из резервной копии, а пользователи будут "
-                 "отключены напрасно. Сообщите об ошибке поставщику выпуска.";
-    }
-    report += std::string("\r\r") + kLiveUntouched;
-    if (!removed) report += "\r\rПапку пробного обновления удалить не удалось: см. журнал.";
-    Window().ShowMessage(report, script.passed ? MessageKind::Information : MessageKind::Warning,
+    Window().ShowMessage(TrialReport(result),
+                         result.script.passed ? MessageKind::Information : MessageKind::Warning,
                          DialogButtons::Ok, DialogAnswer::Ok);
 }
 

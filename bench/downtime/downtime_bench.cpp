@@ -1,7 +1,9 @@
-// One real server update of the sample installation (super server, nobody else attached), with a
-// window that notes the moment of every log line. Prints the time the database is not online,
+// One trial update on a copy and then one real server update of the sample installation (super
+// server, nobody else attached), with a window that notes the moment of every log line. Prints
+// the trial's lines with its forecast, then the time the database is not online in the real run,
 // from the shutdown request to the end of the online switch, split into the fixed pauses, the
-// service stop and start, the backup copy, the script and everything else.
+// service stop and start, the backup copy, the script and everything else, and the forecast
+// against it.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,9 @@
 #include "fb_service_fixture.h"
 #include "script_db.h"
 #include "service_control.h"
+#include "server_support.h"
 #include "test_files.h"
+#include "trial_run.h"
 #include "update_run.h"
 
 namespace {
@@ -77,17 +81,54 @@ public:
         return -1;
     }
 
-    std::vector<Line> lines;
-
-private:
     double Now() const {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         return double(now.QuadPart - start_.QuadPart) / double(frequency_.QuadPart);
     }
+    std::vector<Line> lines;
+
+private:
     LARGE_INTEGER frequency_ = {}, start_ = {};
     xqv::ProjectProfile profile_;
 };
+
+std::string Utf8(const std::string& text) {
+    return testfiles::Narrow(testfiles::Wide(text, 1251), CP_UTF8);
+}
+
+long long FileBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Rows of 1,800 bytes that the server cannot compress (a UUID repeated) until the database file
+// holds megabytes MB: a customer's database of that size, for the trial's backup and restore.
+void FillDatabase(const std::string& database, const std::string& file, int megabytes) {
+    dbtest::Execute(database, "CREATE TABLE BENCH_FILL (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "DATA VARCHAR(1800))");
+    dbtest::Execute(database, "CREATE SEQUENCE BENCH_FILL_ID");
+    while (FileBytes(file) < static_cast<long long>(megabytes) << 20)
+        dbtest::Execute(database, "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < "
+                                  "10000) DO BEGIN INSERT INTO BENCH_FILL VALUES (NEXT VALUE FOR "
+                                  "BENCH_FILL_ID, LPAD('', 1800, UUID_TO_CHAR(GEN_UUID()))); "
+                                  "I = I + 1; END END");
+}
+
+// The forecast's total from its last line ("    M мин SS с  ИТОГО"), in seconds; -1 if none.
+double ForecastTotal(const TimingWindow& window) {
+    for (const TimingWindow::Line& line : window.lines) {
+        int minutes = 0, seconds = 0;
+        if (line.text.find("ИТОГО") == std::string::npos) continue;
+        if (std::sscanf(line.text.c_str(), "%d", &minutes) != 1) return -1;
+        const size_t unit = line.text.find(" мин ");
+        if (unit == std::string::npos) return -1;
+        seconds = std::atoi(line.text.c_str() + unit + std::string(" мин ").size());
+        return minutes * 60.0 + seconds;
+    }
+    return -1;
+}
 
 void Row(const char* name, double seconds, double downtime) {
     std::printf("  %-34s %7.2f s  %5.1f %%\n", name, seconds, 100.0 * seconds / downtime);
@@ -97,8 +138,9 @@ void Row(const char* name, double seconds, double downtime) {
 
 int main(int argc, char** argv) {
     // A generated release of that many statements in place of the sample's (the engine of the
-    // test build runs the script the environment names).
+    // test build runs the script the environment names), and a database filled to that size.
     const int statements = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int databaseMb = argc > 2 ? std::atoi(argv[2]) : 0;
     const std::string scriptFile = "C:\\xqvbench\\release.sql";
     if (statements > 0) {
         testfiles::MakeFolders("C:\\xqvbench");
@@ -112,14 +154,31 @@ int main(int argc, char** argv) {
     testfiles::WriteTree(kLocation + "\\Program\\OrveLin.chm", "старая справка 6.0");
     auto db = std::make_unique<testenv::ScriptDatabase>("OrveLin", kLocation + "\\DB_Data");
     db->CreateVersion6();
-    const long long databaseBytes =
-        static_cast<long long>(testfiles::ReadBytes(kLocation + "\\DB_Data\\OrveLin.fdb").size());
+    const std::string databaseFile = kLocation + "\\DB_Data\\OrveLin.fdb";
+    if (databaseMb > 0) FillDatabase(db->Database(), databaseFile, databaseMb);
+    const long long databaseBytes = FileBytes(databaseFile);
 
     TimingWindow window;
+    // The trial first, as an administrator runs it before the update.
+    const double trialStart = window.Now();
+    try {
+        xqv::TrialUpdateCommand(kLocation, testenv::FbPassword());
+    } catch (const std::exception& e) {
+        std::printf("the trial failed: %s\n", Utf8(e.what()).c_str());
+        return 1;
+    }
+    const double trialSeconds = window.Now() - trialStart;
+    const double forecast = ForecastTotal(window);
+    std::printf("trial update on a copy (database file %.1f MB): %.2f s\n",
+                databaseBytes / 1048576.0, trialSeconds);
+    for (const TimingWindow::Line& line : window.lines)
+        std::printf("  %7.2f  %s\n", line.at - trialStart, Utf8(line.text).c_str());
+    window.lines.clear();
+
     try {
         xqv::UpdateProgram(kLocation, testenv::FbPassword(), "Orvelin");
     } catch (const std::exception& e) {
-        std::printf("the update failed: %s\n", e.what());
+        std::printf("the update failed: %s\n", Utf8(e.what()).c_str());
         return 1;
     }
 
@@ -149,6 +208,10 @@ int main(int argc, char** argv) {
     Row("everything else", rest, downtime);
     std::printf("everything else: %.2f s, %.1f %% of the downtime (goal: under 2 s)\n", rest,
                 100.0 * rest / downtime);
+
+    std::printf("trial's forecast of the downtime: %.0f s; the real run's: %.2f s; forecast / "
+                "real = %.2f\n",
+                forecast, downtime, forecast / downtime);
 
     db.reset();
     testfiles::RemoveTree("C:\\xqvbench");

@@ -4,8 +4,10 @@
 # service stop and start, the backup copy, the script and everything else, from one real run.
 # Needs the test environment (testenv/setup.sh) and a windows-test build with the
 # downtime_bench target built.
-#   bench/downtime/run.sh [BUILD_DIR [STATEMENTS]]   (STATEMENTS: a generated release script of
-#   about that many statements in place of the sample release, e.g. 10000)
+#   bench/downtime/run.sh [BUILD_DIR [STATEMENTS [MB]]]   (STATEMENTS: a generated release script
+#   of about that many statements in place of the sample release, e.g. 10000, 0 for the sample;
+#   MB: the database filled to that size first, e.g. 200). A trial update on a copy runs first;
+#   its lines, its forecast and the forecast against the real run are printed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build/windows-test}

@@ -291,6 +291,23 @@ TEST_F(Trial, KilledTrialsFolderIsRemovedByTheNextAndTheUpdateThenSucceeds) {
     EXPECT_EQ(Mode(), 0);
 }
 
+// A failure half-way (here the test build's fault at the restore) ends the trial with an error
+// that says the live database was not touched, and the trial's folder goes all the same.
+TEST_F(Trial, ErrorHalfWayEndsTheTrialAndRemovesItsFolder) {
+    MakeInstallation(location);
+    SetEnvironmentVariableA("XQV_FAULT_POINTS", "trial-restore");
+    OpenUpdater("Updater_Faults.exe");
+    TypeLocation(location);
+    TypePassword(testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    const std::string text = TakeErrorBox(120);
+    ExpectInOrder(text,
+                  {"Пробное обновление прервано ошибкой:\r", "trial-restore", kLiveUntouched});
+    ExpectInOrder(ViewText(),
+                  {"Резервная копия создана за", "Папка пробного обновления", "удалена."});
+    ExpectLiveDatabaseAsBefore();
+}
+
 // The forecast against the real run that follows it: both printed; only a forecast that no
 // honest estimate would give (off by more than three times) fails.
 TEST_F(Trial, ForecastMatchesTheRealRunWithinAFactorOfThree) {
