@@ -65,8 +65,9 @@ TEST(MainWindowInProcess, OtherPresetKeepsAllMenusAndProjectCommandsSwitchProfil
     EXPECT_EQ(gui::Text(hwnd), "Updater ПО ЛЕМВ ГК \"Вельмора\": обновление проекта Vorna_Mini");
 }
 
-// Both looks have the same service menu, the readiness check as its fifth command.
-TEST(MainWindowInProcess, ServiceMenuEndsWithTheReadinessCheckInBothLooks) {
+// Both looks have the same service menu: the readiness check as its fifth command, the trial
+// update on a copy as its sixth.
+TEST(MainWindowInProcess, ServiceMenuEndsWithTheReadinessCheckAndTheTrialInBothLooks) {
     for (xqv::Project preset : {xqv::Project::OrveLin, xqv::Project::Vizevudav}) {
         Window w(preset);
         HMENU bar = GetMenu(w.frm.Handle());
@@ -74,11 +75,14 @@ TEST(MainWindowInProcess, ServiceMenuEndsWithTheReadinessCheckInBothLooks) {
         const auto at = std::find(captions.begin(), captions.end(), "Сервис");
         ASSERT_NE(at, captions.end());
         HMENU service = GetSubMenu(bar, static_cast<int>(at - captions.begin()));
-        ASSERT_EQ(GetMenuItemCount(service), 5);
+        ASSERT_EQ(GetMenuItemCount(service), 6);
         EXPECT_EQ(GetMenuItemID(service, 4), UINT(ids::mmOperations_CheckReadiness));
         char text[128] = {};
         GetMenuStringA(service, 4, text, sizeof text, MF_BYPOSITION);
         EXPECT_STREQ(text, "Проверить готовность к обновлению");
+        EXPECT_EQ(GetMenuItemID(service, 5), UINT(ids::mmOperations_TrialUpdate));
+        GetMenuStringA(service, 5, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "Пробное обновление на копии базы данных (прогноз простоя)");
     }
 }
 
@@ -161,6 +165,7 @@ void CALLBACK WhileTheQuestionIsOpen(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessageA(busyWindow, WM_CLOSE, 0, 0);
     SendMessageA(busyWindow, WM_COMMAND, MAKEWPARAM(ids::mmProject_Vorna, 0), 0);
     SendMessageA(busyWindow, WM_COMMAND, MAKEWPARAM(ids::mmOperations_CheckReadiness, 0), 0);
+    SendMessageA(busyWindow, WM_COMMAND, MAKEWPARAM(ids::mmOperations_TrialUpdate, 0), 0);
     PostMessageA(question, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
@@ -191,6 +196,7 @@ TEST(MainWindowInProcess, CommandsAndClosingAreRefusedWhileARunIsInProgress) {
     // Once the run is over the session may end.
     EXPECT_EQ(SendMessageA(busyWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(view.find("Проверка готовности"), std::string::npos) << view;
+    EXPECT_EQ(view.find("Пробное обновление"), std::string::npos) << view;
     EXPECT_EQ(w.frm.Profile().ProjectName, "Orvelin");
     EXPECT_EQ(gui::Text(gui::FindControl(busyWindow, ids::mCaptions)), "Обновление прервано!");
     EXPECT_TRUE(IsWindowEnabled(gui::FindControl(busyWindow, ids::OKBtn)));
