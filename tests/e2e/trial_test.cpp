@@ -13,6 +13,7 @@
 #include <vector>
 #include "db_services.h"
 #include "fb_service_fixture.h"
+#include "release_script_generator.h"
 #include "script_db.h"
 #include "server_support.h"
 #include "service_control.h"
@@ -88,6 +89,7 @@ protected:
         UpdaterWindow::TearDown();
         SetEnvironmentVariableA("XQV_FAULT_POINTS", nullptr);
         SetEnvironmentVariableA("XQV_FAULT_REACHED", nullptr);
+        SetEnvironmentVariableA("XQV_FAULT_SCRIPT_FILE", nullptr);
         other.reset();
         db.reset();
         testfiles::RemoveTree(kRoot);
@@ -289,6 +291,58 @@ TEST_F(Trial, KilledTrialsFolderIsRemovedByTheNextAndTheUpdateThenSucceeds) {
     EXPECT_EQ(WaitOutcome(), kSuccess);
     EXPECT_EQ(Version(), 7);
     EXPECT_EQ(Mode(), 0);
+}
+
+// A script that takes seconds on the copy: the window answers while it runs (the view is read
+// from here, which takes the window's own thread) and a progress line counts the statements.
+TEST_F(Trial, LongScriptOnTheCopyShowsProgressWhileTheWindowAnswers) {
+    MakeInstallation(location);
+    const std::string scriptFile = kRoot + "\\release.sql";
+    testfiles::WriteTree(scriptFile, xqv::bench::GenerateReleaseScript(20000));
+    SetEnvironmentVariableA("XQV_FAULT_SCRIPT_FILE", scriptFile.c_str());
+    OpenUpdater("Updater_Faults.exe");
+    TypeLocation(location);
+    TypePassword(testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    // Read now and then: each read copies the whole view. The view keeps only its newest lines
+    // of a script this long, so the progress line is taken as soon as it shows.
+    std::string view;
+    const auto waitView = [&](const std::string& text) {
+        for (int i = 0; i < 1200; ++i, Sleep(250))
+            if ((view = ViewText()).find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitView("Выполняется скрипт обновления на копии базы данных"));
+    const std::string progressStart = "Скрипт на копии: выполнено операторов: ";
+    ASSERT_TRUE(waitView(progressStart)) << view;
+    // Read while the script still runs: the window took the message and answered.
+    EXPECT_EQ(view.find("Скрипт обновления выполнен на копии"), std::string::npos);
+    const size_t progress = view.find(progressStart);
+    const std::string line = view.substr(progress, view.find('\r', progress) - progress);
+    EXPECT_NE(line.find(" из "), std::string::npos) << line;
+    const Dialog report = WaitDialog("Information", 600);
+    ASSERT_NE(report.hwnd, nullptr) << ViewText();
+    EXPECT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
+    Answer(report.hwnd, "OK");
+    ExpectLiveDatabaseAsBefore();
+}
+
+// A release whose script would reach another database: refused on the copy, nothing of it run.
+TEST_F(Trial, ScriptReachingAnotherDatabaseIsRefusedAndNothingOfItRuns) {
+    MakeInstallation(location);
+    const std::string scriptFile = kRoot + "\\release.sql";
+    testfiles::WriteTree(scriptFile, "execute procedure Check_Versio(7);\r\ncommit;\r\n"
+                                     "CONNECT '" +
+                                         location +
+                                         "\\DB_Data\\OrveLin.fdb';\r\n"
+                                         "UPDATE VERSIO SET VERSIO_NO = 7;\r\ncommit;\r\n");
+    SetEnvironmentVariableA("XQV_FAULT_SCRIPT_FILE", scriptFile.c_str());
+    const Dialog report = RunTrial("Warning", "Updater_Faults.exe");
+    ExpectInOrder(report.text,
+                  {"Пробное обновление на копии базы данных не выполнено.\r\r",
+                   "обращается к другой базе данных", "CONNECT '" + location, kLiveUntouched});
+    EXPECT_EQ(ViewText().find("Выполняется скрипт обновления на копии"), std::string::npos);
+    ExpectLiveDatabaseAsBefore();
 }
 
 // A failure half-way (here the test build's fault at the restore) ends the trial with an error
