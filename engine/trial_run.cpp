@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include "database_mode.h"
+#include "downtime_forecast.h"
 #include "db_services.h"
 #include "errors.h"
 #include "fault_point.h"
@@ -18,23 +19,14 @@
 #include "script_splitter.h"
 #include "service_control.h"
 #include "system_routines.h"
+#include "trial_folder.h"
 #include "update.h"
 
 namespace xqv {
 
-const char* const kTrialFolderPrefix = "Trial$";
-
 namespace {
 
-// The note in a trial's folder: it tells a person what the folder is, and tells the next trial
-// that the folder is one of its own to remove.
-const char* const kTrialNote = "Пробное обновление.txt";
 const ULONGLONG kProgressEveryMs = 3000;
-// The service's own stop and start, apart from the pauses the run waits out: they cannot be
-// measured without stopping the live server, so a typical figure stands in for them.
-const double kServiceStopSeconds = 3;
-const double kServiceStartSeconds = 3;
-
 void Log(const std::string& text) {
     SaveExceptionToLog(text);
     ProcessMessages();
@@ -48,143 +40,9 @@ double SecondsSince(ULONGLONG start) {
     return static_cast<double>(GetTickCount64() - start) / 1000.0;
 }
 
-std::string Megabytes(uint64_t bytes) {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " МБ";
-}
-
 std::string SecondsText(double seconds) {
     const long tenths = static_cast<long>(seconds * 10 + 0.5);
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " с";
-}
-
-// The file's size as it is now, also while its writer holds it open (a folder's listing may lag
-// behind a file being written); 0 when there is no such file.
-uint64_t CurrentBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER size = {};
-    const bool known = GetFileSizeEx(file, &size);
-    CloseHandle(file);
-    return known ? static_cast<uint64_t>(size.QuadPart) : 0;
-}
-
-// The files of a tree, as the run's backup copies them (links are not followed).
-uint64_t FolderBytes(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    uint64_t bytes = 0;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            bytes += FolderBytes(JoinPath(folder, name));
-        else
-            bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return bytes;
-}
-
-// The folder of one trial inside the installation, with its note; removed when the trial ends,
-// whatever way it ends.
-class TrialFolder {
-public:
-    explicit TrialFolder(const std::string& path) : path_(path) {
-        CreateFolder(path_);
-        const std::string note = JoinPath(path_, kTrialNote);
-        const std::string text =
-            "Папка пробного обновления на копии базы данных. Рабочие программа и база данных "
-            "здесь не хранятся. Если пробное обновление было прервано, папку можно удалить; "
-            "следующее пробное обновление удалит ее само.\r\n";
-        HANDLE file = CreateFileA(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        const bool done =
-            file != INVALID_HANDLE_VALUE &&
-            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-            written == text.size();
-        if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = 0;
-        if (!done || written != text.size()) {
-            Remove();
-            throw Error("Невозможно создать файл " + note + "!");
-        }
-    }
-    ~TrialFolder() {
-        try {
-            if (!removed_) Remove();
-        } catch (...) {
-            // A log that fails here has failed the trial already.
-        }
-    }
-    TrialFolder(const TrialFolder&) = delete;
-    TrialFolder& operator=(const TrialFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-    // Removes the folder and logs whether it is gone. The server may need a moment to let go
-    // of the scratch database after its last detach.
-    bool Remove() {
-        removed_ = true;
-        std::string failure;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) Sleep(1000);
-            try {
-                DeleteFolder(path_);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            if (!FolderExists(path_)) {
-                Log("Папка пробного обновления \"" + path_ + "\" удалена.");
-                return true;
-            }
-        }
-        Log("Не удалось удалить папку пробного обновления \"" + path_ + "\"" +
-            (failure.empty() ? "" : ": " + failure) +
-            ". Удалите ее вручную; следующее пробное обновление удалит ее само.");
-        return false;
-    }
-
-private:
-    std::string path_;
-    bool removed_ = false;
-};
-
-// The folders that trials ended half-way left in the installation (the process killed, the
-// machine switched off): a folder with the trial's note, or an empty one (killed before the note
-// was written). Anything else that happens to bear the name is left alone.
-void RemoveAbandonedTrials() {
-    const std::string pattern =
-        JoinPath(Context.ProgramLocation, std::string(kTrialFolderPrefix) + "*");
-    std::vector<std::string> folders;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY &&
-            !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            folders.push_back(JoinPath(Context.ProgramLocation, found.cFileName));
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    for (const std::string& folder : folders) {
-        if (!FileExists(JoinPath(folder, kTrialNote)) && FolderBytes(folder) > 0) {
-            Log("Папка \"" + folder + "\" названа как папка пробного обновления, но его отметки " +
-                "в ней нет: она не удаляется.");
-            continue;
-        }
-        try {
-            DeleteFolder(folder);
-        } catch (const std::exception&) {
-            // Told below.
-        }
-        if (FolderExists(folder))
-            Log("Не удалось удалить папку прерванного пробного обновления \"" + folder + "\".");
-        else
-            Log("Удалена папка прерванного пробного обновления \"" + folder + "\".");
-    }
 }
 
 // Room for a backup file and a restored copy, each at most the database's size.
@@ -354,47 +212,6 @@ ScriptOutcome RunScriptOnCopy(const std::string& password, const std::string& co
     return outcome;
 }
 
-std::string Pause(DWORD ms) {
-    return std::to_string((ms + 500) / 1000) + " с";
-}
-
-// What everything measured makes of the real run's downtime, from the shutdown to the online
-// switch.
-struct Measured {
-    double shutdown = 0, online = 0, unpack = 0, script = 0;
-    double copySpeed = 1;
-    uint64_t backupBytes = 0;
-};
-
-std::vector<DowntimePart> Forecast(const Measured& m) {
-    const double pause = ServiceStopPauseMs / 1000.0;
-    return {
-        {"Перевод базы данных в однопользовательский режим (Shutdown)", m.shutdown},
-        {"Остановка службы Firebird-сервера (пауза " + Pause(ServiceStopPauseMs) + ")",
-         kServiceStopSeconds + pause},
-        {"Запуск службы Firebird-сервера (пауза " + Pause(ServiceStopPauseMs) + ")",
-         kServiceStartSeconds + pause},
-        {"Распаковка пакета обновления", m.unpack},
-        {"Резервная копия программы и базы данных (" + Megabytes(m.backupBytes) + ")",
-         static_cast<double>(m.backupBytes) / m.copySpeed},
-        {"Скрипт обновления", m.script},
-        {"Перевод базы данных в многопользовательский режим (Online)", m.online},
-    };
-}
-
-double Total(const std::vector<DowntimePart>& parts) {
-    double total = 0;
-    for (const DowntimePart& part : parts)
-        total += part.seconds;
-    return total;
-}
-
-std::string TrialFolderPath() {
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    return JoinPath(Context.ProgramLocation, kTrialFolderPrefix + TimeStampText(now));
-}
-
 const char* const kLiveUntouched =
     "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: "
     "пользователи могли работать все это время.";
@@ -412,7 +229,7 @@ bool PrerequisitesPass(const std::string& password) {
 
 struct TrialResult {
     ScriptOutcome script;
-    Measured measured;
+    TrialMeasurements measured;
     bool folderRemoved = false;
 };
 
@@ -420,10 +237,10 @@ struct TrialResult {
 // The folder is gone when this returns, and removed (as far as it can be) when this throws.
 TrialResult TrialInItsFolder(const std::string& password, uint64_t databaseBytes) {
     TrialResult result;
-    Measured& measured = result.measured;
+    TrialMeasurements& measured = result.measured;
     measured.backupBytes = FolderBytes(Context.DatabaseDir) +
                            (Context.ClientPartFound ? FolderBytes(Context.ProgramDir) : 0);
-    TrialFolder folder(TrialFolderPath());
+    TrialFolder folder(Context.ProgramLocation);
     const std::string backupFile = JoinPath(folder.Path(), "copy.fbk");
     const std::string copyFolder = JoinPath(folder.Path(), "DB_Copy");
     const std::string copyFile = JoinPath(copyFolder, Window().Profile().DatabaseFileName);
@@ -449,7 +266,7 @@ TrialResult TrialInItsFolder(const std::string& password, uint64_t databaseBytes
             [&] { ShutdownDatabase(ClientLibrary(), copyConnect, "SYSDBA", password); });
         measured.online = TimedOnServer(
             [&] { BringDatabaseOnline(ClientLibrary(), copyConnect, "SYSDBA", password); });
-        for (const std::string& line : ForecastLines(Forecast(measured)))
+        for (const std::string& line : ForecastLines(ForecastDowntime(measured)))
             Log(line);
     } else {
         Log("Скрипт обновления на копии базы данных не выполнен.");
@@ -467,7 +284,8 @@ std::string TrialReport(const TrialResult& result) {
                  (script.seconds < 60 ? SecondsText(script.seconds)
                                       : MinutesAndSeconds(script.seconds)) +
                  ".\rОжидаемое время простоя при обновлении: около " +
-                 MinutesAndSeconds(Total(Forecast(result.measured))) + " (по шагам - в журнале).";
+                 MinutesAndSeconds(TotalSeconds(ForecastDowntime(result.measured))) +
+                 " (по шагам - в журнале).";
     } else if (script.refused) {
         report = "Пробное обновление на копии базы данных не выполнено.\r\r" + script.failure +
                  "\r\rСообщите об этом поставщику выпуска.";
@@ -487,30 +305,18 @@ std::string TrialReport(const TrialResult& result) {
 
 } // namespace
 
-std::string MinutesAndSeconds(double seconds) {
-    const long whole = static_cast<long>(std::max(seconds, 0.0) + 0.5);
-    return std::to_string(whole / 60) + " мин " + IntToTwoDigits(static_cast<int>(whole % 60)) +
-           " с";
-}
-
-std::vector<std::string> ForecastLines(const std::vector<DowntimePart>& parts) {
-    std::vector<std::string> lines = {
-        "Прогноз простоя при обновлении (база данных закрыта для пользователей):"};
-    for (const DowntimePart& part : parts)
-        lines.push_back("    " + MinutesAndSeconds(part.seconds) + "  " + part.what);
-    lines.push_back("    " + MinutesAndSeconds(Total(parts)) + "  ИТОГО");
-    return lines;
-}
-
 void TrialUpdateCommand(const std::string& location, const std::string& password) {
     Log("Пробное обновление на копии базы данных (рабочая база данных не изменяется, "
         "пользователи продолжают работу)");
     InitVariables(location);
     RequireServerPart();
     if (!PrerequisitesPass(password)) return;
-    RemoveAbandonedTrials();
-    const uint64_t databaseBytes =
-        CurrentBytes(JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName));
+    RemoveAbandonedTrials(Context.ProgramLocation);
+    const std::string databaseFile =
+        JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName);
+    const uint64_t databaseBytes = CurrentBytes(databaseFile);
+    if (databaseBytes == 0)
+        throw Error("Невозможно определить размер файла базы данных " + databaseFile + "!");
     CheckTrialSpace(databaseBytes);
     const ULONGLONG start = GetTickCount64();
     TrialResult result;

@@ -4,25 +4,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace xqv {
-
-// The name of a trial's folder inside the installation begins with this; the run's own
-// temporary folders ("Tmp$...") never do.
-extern const char* const kTrialFolderPrefix;
-
-// One part of the real update's downtime and how long it is expected to take.
-struct DowntimePart {
-    std::string what;
-    double seconds = 0;
-};
-
-// "M мин SS с", seconds rounded to the nearest whole second.
-std::string MinutesAndSeconds(double seconds);
-
-// The forecast as the log shows it: a heading, one line per part and the total.
-std::vector<std::string> ForecastLines(const std::vector<DowntimePart>& parts);
 
 // Runs the trial for the installation at location (as typed): the readiness check's server
 // checks, the free space, an online backup through the server and its restore into a scratch

@@ -5,7 +5,8 @@
 #include <string>
 #include "errors.h"
 #include "release_script.h"
-#include "trial_run.h"
+#include "downtime_forecast.h"
+#include "service_control.h"
 
 namespace {
 
@@ -99,6 +100,35 @@ TEST(TrialForecast, PartsAndTotalInMinutesAndSeconds) {
     EXPECT_EQ(lines[1], "    0 мин 03 с  Перевод в однопользовательский режим");
     EXPECT_EQ(lines[2], "    1 мин 01 с  Скрипт");
     EXPECT_EQ(lines[3], "    1 мин 04 с  ИТОГО");
+}
+
+} // namespace
+
+namespace {
+
+// The run's parts from what a trial measured: the service's pauses as the run waits them out,
+// the backup copy at the measured speed.
+TEST(TrialForecast, TheRunsPartsFromWhatTheTrialMeasured) {
+    const DWORD pause = xqv::ServiceStopPauseMs;
+    xqv::ServiceStopPauseMs = 15000;
+    xqv::TrialMeasurements measured;
+    measured.shutdown = 2.1;
+    measured.online = 0.4;
+    measured.unpack = 0.2;
+    measured.script = 61;
+    measured.copySpeed = 100.0 * 1048576;
+    measured.backupBytes = 500ull * 1048576;
+    const std::vector<xqv::DowntimePart> parts = xqv::ForecastDowntime(measured);
+    xqv::ServiceStopPauseMs = pause;
+    ASSERT_EQ(parts.size(), 7u);
+    EXPECT_DOUBLE_EQ(parts[0].seconds, 2.1);
+    EXPECT_EQ(parts[1].what, "Остановка службы Firebird-сервера (пауза 15 с)");
+    EXPECT_DOUBLE_EQ(parts[1].seconds, 18);
+    EXPECT_DOUBLE_EQ(parts[2].seconds, 18);
+    EXPECT_EQ(parts[4].what, "Резервная копия программы и базы данных (500 МБ)");
+    EXPECT_DOUBLE_EQ(parts[4].seconds, 5);
+    EXPECT_DOUBLE_EQ(parts[5].seconds, 61);
+    EXPECT_DOUBLE_EQ(xqv::TotalSeconds(parts), 2.1 + 18 + 18 + 0.2 + 5 + 61 + 0.4);
 }
 
 } // namespace
