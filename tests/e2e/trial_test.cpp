@@ -29,6 +29,7 @@ const std::string kSmallDrive = "S:\\";
 const char* const kPassed = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без ошибок.\r\rВремя выполнения скрипта на копии: ";
 const char* const kFailed = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления остановился с ошибкой.\r\r";
 const char* const kLiveUntouched = "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: пользователи могли работать все это время.";
+const char* const kNoServerPart = "Программа обновления, исходя из заданного пути к обновляемой программе, обнаружила, что на данном компьютере отсутствует СЕРВЕРНАЯ часть обновляемой программы, поэтому выполнение данной функции невозможно!";
 const char* const kSuccess = "Обновление прошло успешно.\r\nЗавершите работу с программой.";
 // clang-format on
 
@@ -343,6 +344,17 @@ TEST_F(Trial, ScriptReachingAnotherDatabaseIsRefusedAndNothingOfItRuns) {
                    "обращается к другой базе данных", "CONNECT '" + location, kLiveUntouched});
     EXPECT_EQ(ViewText().find("Выполняется скрипт обновления на копии"), std::string::npos);
     ExpectLiveDatabaseAsBefore();
+}
+
+// Only a location with the server part has a database to try the release on.
+TEST_F(Trial, ClientOnlyInstallationIsRefusedLikeTheOtherDatabaseCommands) {
+    testfiles::WriteTree(location + "\\Program\\OrveLin.exe", "старый клиент 6.0");
+    OpenUpdater();
+    TypeLocation(location);
+    TypePassword(testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    EXPECT_EQ(TakeErrorBox(60), kNoServerPart);
+    EXPECT_TRUE(TrialFolders(location).empty());
 }
 
 // A failure half-way (here the test build's fault at the restore) ends the trial with an error
