@@ -121,6 +121,17 @@ std::string CopyFailure(const std::string& path) {
     return "Невозможно скопировать файл " + path + "!";
 }
 
+bool WriteNewFile(const std::string& path, const std::string& text) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    const bool done =
+        file.valid() &&
+        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    return file.Close() && done;
+}
+
 void DeleteFolder(const std::string& folder) {
     // A link given as the folder itself is removed as a link, never emptied.
     if (IsFolderLink(ExcludeTrailingBackslash(folder))) {

@@ -6,6 +6,7 @@
 #include "run_window.h"
 #include "system_routines.h"
 #include "update.h"
+#include "win_handle.h"
 
 namespace xqv {
 
@@ -22,13 +23,6 @@ void Log(const std::string& text) {
     ProcessMessages();
 }
 
-// The file's size as its folder lists it; 0 when there is no such file.
-uint64_t ListedBytes(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 } // namespace
 
 std::string Megabytes(uint64_t bytes) {
@@ -38,14 +32,14 @@ std::string Megabytes(uint64_t bytes) {
 // A folder's listing may lag behind a file being written. Asking for the attributes only meets no
 // sharing refusal; should the open fail all the same, the listed size stands in.
 uint64_t CurrentBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ListedBytes(path);
+    Handle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size = {};
-    const bool known = GetFileSizeEx(file, &size);
-    CloseHandle(file);
-    return known ? static_cast<uint64_t>(size.QuadPart) : ListedBytes(path);
+    if (file.valid() && GetFileSizeEx(file.get(), &size))
+        return static_cast<uint64_t>(size.QuadPart);
+    uint64_t listed = 0;
+    return GetListedFileBytes(path, listed) ? listed : 0;
 }
 
 uint64_t FolderBytes(const std::string& folder) {
@@ -76,15 +70,7 @@ TrialFolder::TrialFolder(const std::string& location) {
         "Папка пробного обновления на копии базы данных. Рабочие программа и база данных "
         "здесь не хранятся. Если пробное обновление было прервано, папку можно удалить; "
         "следующее пробное обновление удалит ее само.\r\n";
-    HANDLE file = CreateFileA(note.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool done =
-        file != INVALID_HANDLE_VALUE &&
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size();
-    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = 0;
-    if (!done || written != text.size()) {
+    if (!WriteNewFile(note, text)) {
         Remove();
         throw Error("Невозможно создать файл " + note + "!");
     }

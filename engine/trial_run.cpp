@@ -11,13 +11,11 @@
 #include "db_services.h"
 #include "errors.h"
 #include "fault_point.h"
-#include "fb_server.h"
 #include "live_script.h"
 #include "readiness.h"
 #include "release_script.h"
 #include "run_window.h"
 #include "script_splitter.h"
-#include "service_control.h"
 #include "system_routines.h"
 #include "trial_folder.h"
 #include "update.h"
@@ -27,6 +25,7 @@ namespace xqv {
 namespace {
 
 const ULONGLONG kProgressEveryMs = 3000;
+
 void Log(const std::string& text) {
     SaveExceptionToLog(text);
     ProcessMessages();
@@ -92,7 +91,7 @@ double TimedOnServer(const std::function<void()>& request,
     return SecondsSince(start);
 }
 
-double BackupLiveDatabase(const std::string& password, const std::string& backupFile) {
+void BackupLiveDatabase(const std::string& password, const std::string& backupFile) {
     Log("Резервное копирование рабочей базы данных средствами сервера (пользователи продолжают "
         "работу) в файл " +
         backupFile);
@@ -108,7 +107,6 @@ double BackupLiveDatabase(const std::string& password, const std::string& backup
         }));
     Log("Резервная копия создана за " + SecondsText(seconds) + ": " +
         Megabytes(CurrentBytes(backupFile)) + ", таблиц: " + std::to_string(progress.tables));
-    return seconds;
 }
 
 void RestoreCopy(const std::string& password, const std::string& backupFile,

@@ -60,6 +60,10 @@ std::vector<std::string> CopyFolder(const std::string& source, const std::string
 // The message for a file that could not be copied.
 std::string CopyFailure(const std::string& path);
 
+// Writes text as the whole of a new file at path (replacing one there); false when the file could
+// not be created, written completely or closed.
+bool WriteNewFile(const std::string& path, const std::string& text);
+
 // Tests that nothing holds Context.ProgramLocation open by renaming it to a sibling name
 // (location + "_") and back. Logs its start and end.
 void CheckFolderLocks();

@@ -7,7 +7,6 @@
 #include "server_stages.h"
 #include "system_routines.h"
 #include "update.h"
-#include "win_handle.h"
 
 namespace xqv {
 
@@ -59,14 +58,7 @@ void MarkUnfinished() {
     const std::string text = "Обновление программы, начатое в этой папке, не завершено. Резервная "
                              "копия программы находится в папке " +
                              Context.BackupDir + ".\r\n";
-    Handle file(CreateFileA(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    const bool done =
-        file.valid() &&
-        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size();
-    if (!done || !file.Close()) throw Error("Невозможно создать файл " + marker + "!");
+    if (!WriteNewFile(marker, text)) throw Error("Невозможно создать файл " + marker + "!");
 }
 
 void ClearUnfinished() {

@@ -56,12 +56,18 @@ int32_t GetFileSizeScaled(const std::string& path, uint8_t shift) {
     return static_cast<int32_t>(static_cast<uint32_t>(scaled));
 }
 
-int32_t GetListedFileSizeScaled(const std::string& path, uint8_t shift) {
+bool GetListedFileBytes(const std::string& path, uint64_t& bytes) {
     WIN32_FILE_ATTRIBUTE_DATA entry = {};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &entry) ||
         (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -1;
-    const uint64_t size = (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        return false;
+    bytes = (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    return true;
+}
+
+int32_t GetListedFileSizeScaled(const std::string& path, uint8_t shift) {
+    uint64_t size = 0;
+    if (!GetListedFileBytes(path, size)) return -1;
     const uint64_t scaled = shift >= 64 ? 0 : size >> shift;
     return static_cast<int32_t>(static_cast<uint32_t>(scaled));
 }

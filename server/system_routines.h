@@ -48,6 +48,8 @@ int32_t GetFileSizeScaled(const std::string& path, uint8_t shift);
 // -1 when there is no such file. The file is not opened, so a file that another program holds
 // open (a database its server is using) is measured all the same.
 int32_t GetListedFileSizeScaled(const std::string& path, uint8_t shift);
+// The same size in bytes, unscaled; false when there is no such file.
+bool GetListedFileBytes(const std::string& path, uint64_t& bytes);
 
 // Whether a disk with freeMb whole megabytes free can take requiredMb: exactly enough is enough.
 inline bool FreeSpaceSuffices(int64_t freeMb, int64_t requiredMb) {
