@@ -40,6 +40,12 @@ function(xqv_add_test name target)
   if(T_SERVER AND NOT CMAKE_CROSSCOMPILING)
     set(_command ${PROJECT_SOURCE_DIR}/testenv/native-run.sh $<TARGET_FILE:${target}>)
   endif()
+  # A Windows test program counts as passed only with GoogleTest's closing summary: under Wine
+  # one that is ended part-way may still exit with 0.
+  if(CMAKE_CROSSCOMPILING)
+    set(_command ${PROJECT_SOURCE_DIR}/testenv/gtest-run.sh --arch ${XQV_WIN_ARCH}
+                 $<TARGET_FILE:${target}>)
+  endif()
   add_test(NAME ${name} COMMAND ${_command} ${T_ARGS}
            WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
   if(NOT T_TIMEOUT)

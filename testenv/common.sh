@@ -30,6 +30,21 @@ build_preset() {
         cmake --build --preset "$1")
 }
 
+# windows_suite_ctest PRESET: the Windows suite of one build through ctest, then one line saying
+# how many GoogleTest cases its programs ran (testenv/gtest-run.sh counts them). Answers
+# ctest's status.
+windows_suite_ctest() {
+    local counts="$XQV_BUILD/$1/gtest-cases.txt" status=0
+    rm -f "$counts"
+    (cd "$XQV_ROOT" && ctest --preset "$1") || status=1
+    if [ -f "$counts" ]; then
+        log "$1: $(awk '{n += $2} END {print n + 0}' "$counts") GoogleTest cases ran to their closing summary in $(wc -l <"$counts") test programs"
+    else
+        log "$1: no test program ran to its closing summary"
+    fi
+    return $status
+}
+
 # Whether this machine runs 32-bit x86 programs, found out by running one: a tiny static i386
 # program that needs no library. When it does not, prints why and answers false.
 runs_32bit_programs() {

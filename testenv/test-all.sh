@@ -25,7 +25,7 @@ status=0
 ctest --preset native || status=1
 
 if [ $with_i686 = 0 ]; then
-    ctest --preset windows-test || status=1
+    windows_suite_ctest windows-test || status=1
     exit $status
 fi
 
@@ -40,12 +40,12 @@ if private_network_add "$network"; then
         as_root ip netns exec "$network" env XQV_ARCH=i686 bash "$XQV_ROOT/testenv/windows-suite.sh") \
         >"$i686_log" 2>&1 &
     i686_run=$!
-    ctest --preset windows-test || status=1
+    windows_suite_ctest windows-test || status=1
     wait $i686_run || status=1
     private_network_del "$network"
     cat "$i686_log"
 else
-    ctest --preset windows-test || status=1
+    windows_suite_ctest windows-test || status=1
     build_preset windows-test-i686 || status=1
     # One server on the port at a time.
     bash "$XQV_ROOT/testenv/stop.sh"

@@ -9,4 +9,4 @@ set -euo pipefail
 bring_environment_up
 cd "$XQV_ROOT"
 log "the Windows suite on the $XQV_ARCH build ($WINDOWS_TEST_PRESET)"
-ctest --preset "$WINDOWS_TEST_PRESET"
+windows_suite_ctest "$WINDOWS_TEST_PRESET"
