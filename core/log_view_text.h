@@ -20,6 +20,8 @@ public:
     LogViewText(std::size_t limit, std::string failureHeader);
 
     void Add(const std::string& line);
+    // No line has been added yet.
+    bool Empty() const { return lines_.empty() && linesOut_ == 0; }
     // The lines have grown past the limit: the oldest should go out.
     bool OverLimit() const { return size_ > limit_; }
 

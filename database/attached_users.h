@@ -7,8 +7,10 @@
 
 namespace xqv {
 
-// Fills users with one name per attachment, in the server's order, less one entry equal to
-// userName ignoring case (the query's own attachment). On an error users is left as it was.
+// Fills users with one name per attachment but the query's own, the newest first (the order in
+// which the server lists them). A server with monitoring tables (2.1 on) is asked there; an older
+// one lists the names of the attachments, and one entry equal to userName ignoring case (the
+// query's own attachment) is taken out. On an error users is left as it was.
 void GetAttachedUsers(const std::string& clientLibrary, const std::string& database,
                       const std::string& userName, const std::string& password,
                       const std::string& roleName, std::vector<std::string>& users);

@@ -1,5 +1,6 @@
 #include "database_probe.h"
 
+#include <cstring>
 #include "db_connection.h"
 #include "db_params.h"
 #include "fb_client.h"
@@ -24,10 +25,7 @@ void Attach(TDBConnection& connection, const std::string& clientLibrary,
 
 } // namespace
 
-long ReadShutdownMode(const std::string& clientLibrary, const std::string& database,
-                      const std::string& userName, const std::string& password) {
-    TDBConnection connection(database, userName, password, "");
-    Attach(connection, clientLibrary, database, userName, password);
+std::vector<std::string> QueryTexts(TDBConnection& connection, const std::string& sql) {
     const auto client = ConnectionClientLibrary();
     const fb::ClientApi& api = client->Api();
     fb::Transaction transaction(client);
@@ -39,22 +37,45 @@ long ReadShutdownMode(const std::string& clientLibrary, const std::string& datab
     output->version = SQLDA_VERSION1;
     output->sqln = 1;
     fb::StatusVector status;
-    const char* const query = "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE";
-    if (api.isc_dsql_prepare(status, transaction.Handle(), statement.Handle(), 0, query, 3, output))
+    if (api.isc_dsql_prepare(status, transaction.Handle(), statement.Handle(), 0, sql.c_str(), 3,
+                             output))
         throw fb::StatusError(*client, status);
-    ISC_INT64 mode = 0;
+    // Whatever the column's type, the client library hands it over as text of this length.
+    const short kLength = 32000;
+    std::vector<char> value(sizeof(short) + kLength);
     short isNull = 0;
-    output->sqlvar[0].sqltype = SQL_INT64 + 1;
-    output->sqlvar[0].sqlscale = 0;
-    output->sqlvar[0].sqllen = sizeof mode;
-    output->sqlvar[0].sqldata = reinterpret_cast<char*>(&mode);
+    output->sqlvar[0].sqltype = SQL_VARYING + 1;
+    output->sqlvar[0].sqlsubtype = 0;
+    output->sqlvar[0].sqllen = kLength;
+    output->sqlvar[0].sqldata = value.data();
     output->sqlvar[0].sqlind = &isNull;
-    if (api.isc_dsql_execute(status, transaction.Handle(), statement.Handle(), 1, nullptr) ||
-        api.isc_dsql_fetch(status, statement.Handle(), 1, output) != 0)
+    if (api.isc_dsql_execute(status, transaction.Handle(), statement.Handle(), 1, nullptr))
         throw fb::StatusError(*client, status);
+    std::vector<std::string> texts;
+    for (;;) {
+        const ISC_STATUS fetched = api.isc_dsql_fetch(status, statement.Handle(), 1, output);
+        if (fetched == 100) break;
+        if (fetched != 0) throw fb::StatusError(*client, status);
+        unsigned short length = 0;
+        std::memcpy(&length, value.data(), sizeof length);
+        std::string text =
+            isNull ? std::string() : std::string(value.data() + sizeof(short), length);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        texts.push_back(std::move(text));
+    }
     transaction.Rollback();
-    return static_cast<long>(mode);
-    // Statement, transaction and connection go in that order, also when an error leaves above.
+    return texts;
+    // Statement and transaction go in that order, also when an error leaves above.
+}
+
+long ReadShutdownMode(const std::string& clientLibrary, const std::string& database,
+                      const std::string& userName, const std::string& password) {
+    TDBConnection connection(database, userName, password, "");
+    Attach(connection, clientLibrary, database, userName, password);
+    const std::vector<std::string> mode =
+        QueryTexts(connection, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+    return mode.empty() ? 0 : std::stol(mode.front());
 }
 
 std::string ReadServerVersion(const std::string& clientLibrary, const std::string& database,

@@ -4,8 +4,16 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace xqv {
+
+class TDBConnection;
+
+// The rows of a query of one column through an open connection, each value as text without its
+// trailing blanks (NULL as empty text), read in a read-only transaction that is then rolled
+// back. Raises fb::ClientError with the server's message.
+std::vector<std::string> QueryTexts(TDBConnection& connection, const std::string& sql);
 
 // The database's shutdown mode as the server reports it: 0 online, otherwise one of the
 // shutdown modes (1 multi-user maintenance, 2 single-user, 3 full). Raises the attach error

@@ -167,7 +167,10 @@ std::string BuildBackupRequest(const std::string& path, const std::string& backu
 }
 
 std::string BuildRestoreRequest(const std::string& path, const std::string& backupFile) {
-    return BackupFileRequest(isc_action_svc_restore, path, backupFile, isc_spb_res_create);
+    // Without the shadows: a shadow keeps its absolute path, so the server would write one
+    // where the original database's shadow lies.
+    return BackupFileRequest(isc_action_svc_restore, path, backupFile,
+                             isc_spb_res_create | isc_spb_res_no_shadow);
 }
 
 void BackupDatabase(const std::string& clientLibrary, const std::string& database,

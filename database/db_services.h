@@ -41,8 +41,9 @@ using ServiceLineHandler = std::function<void(const std::string& line)>;
 void BackupDatabase(const std::string& clientLibrary, const std::string& database,
                     const std::string& userName, const std::string& password,
                     const std::string& backupFile, const ServiceLineHandler& onLine);
-// A new database made from backupFile on the server of database; the server refuses a file that
-// is there already. Raises fb::ClientError with the server's message.
+// A new database made from backupFile on the server of database, without the shadows of the
+// original; the server refuses a file that is there already. Raises fb::ClientError with the
+// server's message.
 void RestoreDatabase(const std::string& clientLibrary, const std::string& backupFile,
                      const std::string& database, const std::string& userName,
                      const std::string& password, const ServiceLineHandler& onLine);
@@ -61,7 +62,7 @@ std::string BuildOnlineRequest(const std::string& path);
 std::string BuildHeaderRequest(const std::string& path);
 std::string BuildLimboListRequest(const std::string& path);
 // The backup action: database path, backup file, verbose, no garbage collection. The restore
-// action: database path, backup file, verbose, create (never replace).
+// action: database path, backup file, verbose, create (never replace), no shadows.
 std::string BuildBackupRequest(const std::string& path, const std::string& backupFile);
 std::string BuildRestoreRequest(const std::string& path, const std::string& backupFile);
 

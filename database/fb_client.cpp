@@ -147,7 +147,7 @@ void ServiceAttachment::ReadLines(const std::function<void(const std::string&)>&
         if (buffer[0] != isc_info_svc_line) break;
         const auto length = static_cast<size_t>(client_->Api().isc_vax_integer(&buffer[1], 2));
         if (length == 0 || length > buffer.size() - 3) break;
-        onLine(std::string(&buffer[3], length));
+        if (onLine) onLine(std::string(&buffer[3], length));
     }
 }
 

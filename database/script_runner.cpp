@@ -174,7 +174,8 @@ void ExecScript(bool isText, const std::string& clientLibrary, const std::string
     if (logMode == 1) {
         run(trimmed.c_str(), OnScriptError, OnScriptText, OnScriptCode);
         RethrowCallbackFailure();
-        if (!ScriptErrorText.empty()) throw Error("Ошибка применения скрипта!\r" + ScriptErrorText);
+        if (!ScriptErrorText.empty())
+            throw ScriptStatementError("Ошибка применения скрипта!\r" + ScriptErrorText);
     } else {
         run(trimmed.c_str(), OnScriptError, OnScriptTextQuiet, OnScriptCodeQuiet);
         RethrowCallbackFailure();

@@ -4,9 +4,17 @@
 #pragma once
 
 #include <string>
+#include "errors.h"
 #include "run_window.h"
 
 namespace xqv {
+
+// A statement of the script failed (log mode 1): "Ошибка применения скрипта!" and the failure
+// block. Every other failure of a script run (the library, the connection) is a plain Error.
+class ScriptStatementError : public Error {
+public:
+    using Error::Error;
+};
 
 // The first of the four lines of a failing statement's block in the log view.
 extern const char* const kStatementHeader;

@@ -3,6 +3,8 @@
 #include "db_services.h"
 #include "errors.h"
 #include "fb_client.h"
+#include "location_lock.h"
+#include "run_marker.h"
 #include "run_window.h"
 #include "update.h"
 
@@ -30,7 +32,14 @@ struct ModeSwitch {
                       const std::string& userName, const std::string& password);
     const char* done;
     const char* alreadyInMode;
+    bool online;
 };
+
+// A database online after an unfinished run: the run's marker must know before anyone restores
+// the database over what users enter from now on.
+void NoteOnline(const ModeSwitch& mode) {
+    if (mode.online) NoteDatabaseOnline(Context.ProgramLocation);
+}
 
 void SwitchDatabaseMode(const std::string& location, const std::string& password,
                         const ModeSwitch& mode) {
@@ -38,9 +47,11 @@ void SwitchDatabaseMode(const std::string& location, const std::string& password
     SaveExceptionToLog(mode.firstLine);
     ProcessMessages();
     RequireServerPart();
+    ServerLock server;
     try {
         mode.operation(Window().Profile().ClientLibraryName, Context.DbConnectString, "SYSDBA",
                        password);
+        NoteOnline(mode);
         SaveExceptionToLog(mode.done);
         ProcessMessages();
         Window().ShowMessage(mode.done, MessageKind::Information, DialogButtons::Ok,
@@ -50,6 +61,7 @@ void SwitchDatabaseMode(const std::string& location, const std::string& password
     } catch (const std::exception& e) {
         ProcessMessages();
         if (!AlreadyInMode(e)) throw;
+        NoteOnline(mode);
         SaveExceptionToLog(mode.alreadyInMode);
         ProcessMessages();
         Window().ShowMessage(mode.alreadyInMode, MessageKind::Warning, DialogButtons::Ok,
@@ -68,14 +80,14 @@ void DatabaseOnlineCommand(const std::string& location, const std::string& passw
                        {"Перевод базы данных в многопользовательский режим (OnLine)",
                         BringDatabaseOnline,
                         "База данных переведена в многопользовательский режим.",
-                        "База данных уже работает в многопользовательском режиме."});
+                        "База данных уже работает в многопользовательском режиме.", true});
 }
 
 void DatabaseShutdownCommand(const std::string& location, const std::string& password) {
     SwitchDatabaseMode(location, password,
                        {"Перевод базы данных в однопользовательский режим (Shutdown)",
                         ShutdownDatabase, "База данных переведена в однопользовательский режим.",
-                        "База данных уже находится в однопользовательском режиме."});
+                        "База данных уже находится в однопользовательском режиме.", false});
 }
 
 } // namespace xqv

@@ -87,6 +87,13 @@ void FaultPointRecorded(const char* point, std::string& errorText) {
     if (action == "fail") errorText = FormatErrorText(errorText, Message(point));
 }
 
+void FaultHoldFile(const char* point, const std::string& path) {
+    if (Action(point) != "fail") return;
+    // Left open on purpose: the process lets go of it when it ends.
+    CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                nullptr);
+}
+
 // The statement goes after the commit nearest the middle of the script, so that the script has
 // already changed the database when it fails; a script without a commit gets it at its end.
 std::string FaultScript(const std::string& embedded) {

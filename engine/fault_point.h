@@ -14,6 +14,9 @@ namespace xqv {
 void FaultPoint(const char* point);
 // The same for a step that must go on whatever happens: the failure is recorded in errorText.
 void FaultPointRecorded(const char* point, std::string& errorText);
+// Holds the file at path open without sharing until the process ends, as a virus scanner may,
+// when the test asked for a failure at point.
+void FaultHoldFile(const char* point, const std::string& path);
 // The script the test named in place of the embedded one, if any, with a statement that fails
 // inserted in its middle when the test asked for it.
 std::string FaultScript(const std::string& embedded);
@@ -23,11 +26,13 @@ std::string FaultScript(const std::string& embedded);
 #define XQV_FAULT_POINT(point) ::xqv::FaultPoint(point)
 #define XQV_FAULT_POINT_RECORDED(point, errorText) ::xqv::FaultPointRecorded(point, errorText)
 #define XQV_FAULT_SCRIPT(script) ::xqv::FaultScript(script)
+#define XQV_FAULT_HOLD_FILE(point, path) ::xqv::FaultHoldFile(point, path)
 
 #else
 
 #define XQV_FAULT_POINT(point) ((void)0)
 #define XQV_FAULT_POINT_RECORDED(point, errorText) ((void)0)
 #define XQV_FAULT_SCRIPT(script) (script)
+#define XQV_FAULT_HOLD_FILE(point, path) ((void)0)
 
 #endif

@@ -18,6 +18,7 @@
 #include "system_routines.h"
 #include "update.h"
 #include "update_run.h"
+#include "win_handle.h"
 
 namespace xqv {
 
@@ -40,6 +41,7 @@ const char* const kRemedyPayload = "Программа обновления по
 const char* const kRemedyClientLibrary = "Установите клиентскую библиотеку Firebird на этот компьютер (в папку программы обновления или в системную папку Windows) и повторите проверку.";
 const char* const kRemedyServiceMissing = "Обновление СЕРВЕРНОЙ части выполняется на компьютере, где установлен сервер Firebird с этой базой данных: запустите программу обновления там.";
 const char* const kRemedyServiceNotInstalled = "Установите службу сервера Firebird заново его установщиком (или запустите программу обновления на компьютере, где служба установлена) и повторите проверку.";
+const char* const kRemedyServiceRights = "Запустите программу обновления от имени администратора (правой кнопкой мыши: «Запуск от имени администратора») и повторите проверку.";
 const char* const kRemedyServiceStopped = "Запустите службу командой меню «Сервис» -> «Запустить службу Firebird-сервера» и повторите проверку.";
 const char* const kRemedyAttach = "Проверьте пароль пользователя SYSDBA в поле «Пароль» и что сервер Firebird принимает подключения, затем повторите проверку.";
 const char* const kRemedyServices = "Устраните причину, названную в сообщении сервера Firebird (его настройки, доступ к файлу базы данных), и повторите проверку: обновление переводит базу данных в однопользовательский режим через эту же службу.";
@@ -140,7 +142,9 @@ bool CheckLocation(const std::string& location, const std::string& projectName,
 void CheckUnfinishedRun(Problems& problems) {
     std::string failure;
     const std::string what = "Незавершенное предыдущее обновление";
-    if (Passes([] { RefuseAfterUnfinishedRun(); }, failure)) {
+    // The check changes nothing: a finished run's marker is left for the run to remove.
+    if (Passes([] { RefuseAfterUnfinishedRun("Обновление не начато, ничего не изменено.", false); },
+               failure)) {
         Finding(what, "не обнаружено");
         return;
     }
@@ -149,9 +153,8 @@ void CheckUnfinishedRun(Problems& problems) {
 }
 
 // The run's own lock check: the location renamed and renamed back.
-void CheckLocks(Problems& problems) {
+void CheckLocationRename(const std::string& what, Problems& problems) {
     std::string failure;
-    const std::string what = "Блокировки папки " + Context.ProgramLocation;
     if (Passes([] { CheckFolderLocks(); }, failure)) {
         Finding(what, "не обнаружены");
         return;
@@ -171,6 +174,96 @@ void CheckLocks(Problems& problems) {
     Finding(what, failure);
     problems.push_back(
         {failure, std::string(kRemedyLocks) + (Context.ServerPartFound ? kRemedyLocksServer : "")});
+}
+
+// True when another program holds the file open: it does not open for this one alone.
+bool HeldOpen(const std::string& path) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The files under folder that another program holds open, but for the one named except.
+void CollectHeldFiles(const std::string& folder, const std::string& except,
+                      std::vector<std::string>& held) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> folders;
+    do {
+        const std::string name = found.cFileName;
+        const std::string path = JoinPath(folder, name);
+        if (name == "." || name == ".." || found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            folders.push_back(path);
+        else if (lstrcmpiA(path.c_str(), except.c_str()) != 0 && HeldOpen(path))
+            held.push_back(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string& sub : folders)
+        CollectHeldFiles(sub, except, held);
+}
+
+// While users work the server holds the database file open, and Windows does not rename a folder
+// with an open file inside: the run checks its locks by renaming the whole location only once the
+// server has let go. While the server holds the file, the check looks at the parts one by one
+// instead: the client part renamed and renamed back, every other file opened for this program
+// alone, the name the run renames the location to free; the database file is the server's.
+void CheckLocks(Problems& problems) {
+    const std::string what = "Блокировки папки " + Context.ProgramLocation;
+    const std::string databaseFile =
+        JoinPath(Context.DatabaseDir, Window().Profile().DatabaseFileName);
+    if (!Context.ServerPartFound || !HeldOpen(databaseFile)) {
+        CheckLocationRename(what, problems);
+        return;
+    }
+    std::vector<std::string> found;
+    const std::string location = ExcludeTrailingBackslash(Context.ProgramLocation);
+    if (GetFileAttributesA((location + "_").c_str()) != INVALID_FILE_ATTRIBUTES)
+        found.push_back("уже есть папка или файл \"" + location +
+                        "_\": обновление не сможет переименовать папку программы для проверки");
+    const std::string exeFolder = ExeFolder() + "\\";
+    if (lstrcmpiA(exeFolder.substr(0, location.size() + 1).c_str(), (location + "\\").c_str()) == 0)
+        found.push_back("программа обновления запущена из папки обновляемой программы");
+    if (FolderExists(Context.ProgramDir)) {
+        const std::string sibling = Context.ProgramDir + "_";
+        if (!MoveFileA(Context.ProgramDir.c_str(), sibling.c_str())) {
+            found.push_back("папку \"" + Context.ProgramDir +
+                            "\" держит открытой другая программа (в том числе файл-менеджер или "
+                            "сама программа)");
+        } else if (!MoveFileA(sibling.c_str(), Context.ProgramDir.c_str())) {
+            const std::string moved = "Папка клиентской части осталась переименованной: \"" +
+                                      sibling + "\" вместо \"" + Context.ProgramDir + "\".";
+            Finding(what, moved);
+            problems.push_back({moved,
+                                "Переименуйте папку \"" + sibling + "\" обратно в \"" +
+                                    Context.ProgramDir + "\" и повторите проверку.",
+                                true});
+            return;
+        }
+    }
+    std::vector<std::string> held;
+    CollectHeldFiles(location, databaseFile, held);
+    for (const std::string& file : held)
+        found.push_back("файл \"" + file + "\" открыт другой программой");
+    const std::string server = "файл базы данных " + databaseFile +
+                               " открыт сервером Firebird (так и должно быть, пока с базой данных "
+                               "работают: обновление переводит ее в однопользовательский режим и "
+                               "останавливает службу, прежде чем проверять блокировки)";
+    if (found.empty()) {
+        Finding(what, "не обнаружены; " + server);
+        return;
+    }
+    std::string text;
+    for (const std::string& item : found)
+        text += (text.empty() ? "" : "; ") + item;
+    Finding(what, text + "; " + server);
+    problems.push_back(
+        {"Обнаружены блокировки папки " + Context.ProgramLocation + ": " + text + ".",
+         kRemedyLocks});
 }
 
 // A folder of the system's temporary folder, removed with everything in it when it goes.
@@ -263,8 +356,11 @@ bool CheckService(Problems& problems) {
             absence + ": обновление не сможет остановить и запустить службу и откажется обновлять "
                       "СЕРВЕРНУЮ часть, ничего не изменив";
         Finding("Служба Firebird-сервера", found);
-        problems.push_back(
-            {found + ".", service.empty() ? kRemedyServiceMissing : kRemedyServiceNotInstalled});
+        const bool denied =
+            !service.empty() && ServiceOpenError("", service) == ERROR_ACCESS_DENIED;
+        problems.push_back({found + ".", service.empty() ? kRemedyServiceMissing
+                                         : denied        ? kRemedyServiceRights
+                                                         : kRemedyServiceNotInstalled});
         return true;
     }
     const std::string what = "Служба Firebird-сервера \"" + service + "\"";
@@ -515,10 +611,13 @@ std::vector<ReadinessProblem> CheckTrialPrerequisites(const std::string& passwor
         Log("Подключение к базе данных и ее версия не проверялись: служба Firebird-сервера не "
             "запущена.");
     } else if (!CheckAttachment(password, problems, false)) {
-        Log("Версия базы данных не проверялась: нет подключения к базе данных.");
-    } else if (scriptSound) {
-        CheckServerVersion(password);
-        CheckReleaseVersion(password, problems);
+        Log("Режим и версия базы данных не проверялись: нет подключения к базе данных.");
+    } else {
+        // The trial backs the database up through the service manager, and a database in
+        // shutdown is one a run left closed or someone closed by hand: not one to try a release on.
+        const ServerVersion version = CheckServerVersion(password);
+        CheckMode(password, CheckServiceManager(password, problems), version, problems);
+        if (scriptSound) CheckReleaseVersion(password, problems);
     }
     return problems;
 }

@@ -24,8 +24,9 @@ void CheckUpdateReadiness(const std::string& location, const std::string& passwo
 
 // The checks of the server part that a trial update needs to pass first, logged as the readiness
 // check logs them: the script library and the client library, the release script's soundness,
-// the service running, the password (an attachment), the release check (rolled back). Attached
-// users are named but are no obstacle: a trial leaves them working.
+// the service running, the password (an attachment), the service manager and the database's
+// mode (it must be online), the release check (rolled back). Attached users are named but are no
+// obstacle: a trial leaves them working.
 std::vector<ReadinessProblem> CheckTrialPrerequisites(const std::string& password);
 
 // The text of the closing dialog for these problems (none: ready).

@@ -49,40 +49,103 @@ size_t LineOf(std::string_view script, const char* at) {
     return line;
 }
 
-// The statement's words in upper case, one blank before and after each: everything else
-// (quotes, comments' marks, punctuation, line breaks) separates words.
-std::string UpperWords(std::string_view text) {
+// How comments are taken out of a text before its words are read.
+enum class Comments {
+    AsTheServerReads, // outside literals only; a literal's words are kept
+    Anywhere,         // also inside literals: the comments of a dynamic statement's text
+    Kept,             // none: a comment's words count too
+};
+
+// The words of text in upper case, one blank before and after each: everything else (quotes,
+// comment marks, punctuation, line breaks) separates words.
+std::string UpperWords(std::string_view text, Comments comments) {
     std::string words = " ";
-    for (char c : text) {
+    const auto separate = [&] {
+        if (words.back() != ' ') words += ' ';
+    };
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (comments == Comments::AsTheServerReads && (c == '\'' || c == '"')) {
+            const size_t end = script::SkipQuoted(text, at);
+            separate();
+            words += UpperWords(text.substr(at + 1, end - at - 1), Comments::Kept).substr(1);
+            at = end;
+            continue;
+        }
+        if (comments != Comments::Kept) {
+            const size_t past = script::SkipComment(text, at);
+            if (past != at) {
+                separate();
+                at = past;
+                continue;
+            }
+        }
+        ++at;
         if (script::IsWordChar(c))
             words += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        else if (words.back() != ' ')
-            words += ' ';
+        else
+            separate();
     }
-    if (words.back() != ' ') words += ' ';
+    separate();
     return words;
 }
 
-bool ReachesAnotherDatabase(std::string_view statement) {
-    size_t pos = 0;
-    const std::string_view first = script::NextWord(statement, pos);
-    if (script::IsKeyword(first, "CONNECT")) return true;
-    if (script::IsKeyword(first, "CREATE")) {
-        const std::string_view second = script::NextWord(statement, pos);
-        if (script::IsKeyword(second, "DATABASE") || script::IsKeyword(second, "SCHEMA"))
-            return true;
-    }
-    return UpperWords(statement).find(" ON EXTERNAL ") != std::string::npos;
+bool Has(const std::string& words, const char* phrase) {
+    return words.find(phrase) != std::string::npos;
 }
+
+struct Pattern {
+    const char* phrase;
+    const char* reach;
+};
+
+// Words that reach outside wherever they stand, in a literal too.
+const Pattern kAnywhere[] = {
+    {" ON EXTERNAL ", "обращается к другой базе данных (EXECUTE STATEMENT ... ON EXTERNAL)"},
+    {" EXTERNAL NAME ", "вызывает внешний код (EXTERNAL NAME)"},
+    {" EXTERNAL FILE ", "работает с внешней таблицей (файл вне базы данных)"},
+    {" CREATE SHADOW ", "создает теневую копию базы данных (файл вне базы данных)"},
+    {" CREATE DATABASE ", "создает другую базу данных"},
+};
 
 } // namespace
 
-std::string ForeignDatabaseStatement(std::string_view script) {
+std::string OutsideReach(std::string_view statement) {
+    // The statement as the server reads it, from its first word.
+    const std::string code = UpperWords(statement, Comments::AsTheServerReads);
+    const auto starts = [&](const char* phrase) { return code.rfind(phrase, 0) == 0; };
+    if (starts(" CONNECT ")) return "подключается к другой базе данных";
+    if (starts(" CREATE DATABASE ") || starts(" CREATE SCHEMA "))
+        return "создает другую базу данных";
+    if (starts(" CREATE SHADOW "))
+        return "создает теневую копию базы данных (файл вне базы данных)";
+    if (starts(" ALTER DATABASE ") && Has(code, " ADD FILE "))
+        return "добавляет к базе данных файл (файл вне базы данных)";
+    for (const std::string create :
+         {" CREATE TABLE ", " RECREATE TABLE ", " CREATE OR ALTER TABLE "}) {
+        // The table's name, then EXTERNAL: the table's rows live in a file.
+        const size_t name = code.find(' ', create.size());
+        if (starts(create.c_str()) && name != std::string::npos &&
+            code.compare(name, 10, " EXTERNAL ") == 0)
+            return "создает внешнюю таблицу (файл вне базы данных)";
+    }
+    // Anywhere, read three ways: as the server reads it, with the comment marks inside literals
+    // honoured too, and with no comment taken out.
+    for (const std::string& words :
+         {code, UpperWords(statement, Comments::Anywhere), UpperWords(statement, Comments::Kept)})
+        for (const Pattern& pattern : kAnywhere)
+            if (Has(words, pattern.phrase)) return pattern.reach;
+    return "";
+}
+
+OutsideStatement FirstOutsideStatement(std::string_view script) {
     script::StatementSplitter splitter(script);
     script::Statement statement;
-    while (splitter.Next(statement))
-        if (ReachesAnotherDatabase(statement.text)) return std::string(statement.text);
-    return "";
+    while (splitter.Next(statement)) {
+        const std::string reach = OutsideReach(statement.text);
+        if (!reach.empty()) return {std::string(statement.text), reach};
+    }
+    return {};
 }
 
 std::string ReleaseScriptFault(std::string_view text) {

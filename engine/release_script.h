@@ -13,11 +13,21 @@ namespace xqv {
 // inside a statement, a string or a comment.
 std::string ReleaseScriptFault(std::string_view text);
 
-// The first statement of script that would reach a database other than the one its runner
-// connected to: CONNECT, CREATE DATABASE or CREATE SCHEMA, or a statement that names an external
-// data source (ON EXTERNAL, anywhere in it, literals and comments included, so that one written
-// inside a dynamic statement is found too). Empty when there is none.
-std::string ForeignDatabaseStatement(std::string_view script);
+// What a statement reaches beyond the database its runner connected to, as the end of a sentence
+// ("подключается к другой базе данных", ...); empty when it reaches nothing outside. It looks at
+// the statement's words in any letter case, with comments and line breaks anywhere between them:
+// at its first words (CONNECT, CREATE DATABASE or SCHEMA, CREATE SHADOW, a new external table,
+// ALTER DATABASE ADD FILE) and anywhere in it, literals included, for what a dynamic statement
+// or a routine's body may hold (ON EXTERNAL, EXTERNAL NAME, EXTERNAL FILE, CREATE SHADOW,
+// CREATE DATABASE). Also applied to the text of stored code.
+std::string OutsideReach(std::string_view statement);
+
+// The first statement of a script that reaches outside its database, and what it reaches.
+struct OutsideStatement {
+    std::string statement; // empty when there is none
+    std::string reach;
+};
+OutsideStatement FirstOutsideStatement(std::string_view script);
 
 // Loads the embedded script and throws xqv::Error naming its fault, if any. A broken script
 // found only at the script stage would cost the users their connections, the database a

@@ -143,6 +143,10 @@ std::string ServiceAbsence() {
     if (error == ERROR_SERVICE_DOES_NOT_EXIST)
         return "На компьютере не установлена служба FireBird-сервера \"" + service +
                "\" (сервер Firebird в реестре есть, а службы с этим именем нет)";
+    if (error == ERROR_ACCESS_DENIED)
+        return "У этой учетной записи Windows нет прав останавливать и запускать службу "
+               "FireBird-сервера \"" +
+               service + "\" (запустите программу обновления от имени администратора)";
     return "Диспетчер служб Windows не открывает службу FireBird-сервера \"" + service +
            "\" (ошибка " + std::to_string(error) + ")";
 }
@@ -215,8 +219,11 @@ void OnlineStage(const std::string& password, std::string& errorText, bool relea
         }
         throw Error(errorText);
     }
-    // The database is online, but a line of it did not reach the log: still a failure to report.
-    if (errorText != before) throw Error(errorText);
+    // The database is online, but a line of it did not reach the log: still a failure to report,
+    // and after a complete update one that must not read as an aborted run.
+    if (errorText == before) return;
+    if (releaseInPlace) Window().SetReleaseInPlace(false);
+    throw Error(errorText);
 }
 
 } // namespace xqv

@@ -54,7 +54,8 @@ uint64_t FolderBytes(const std::string& folder) {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             bytes += FolderBytes(JoinPath(folder, name));
         else
-            bytes += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            // The listing lags behind a file its writer holds open (the database, to its server).
+            bytes += CurrentBytes(JoinPath(folder, name));
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return bytes;

@@ -15,7 +15,8 @@ std::string Megabytes(uint64_t bytes);
 // The file's size as it is now, also while its writer (the server) holds it open; 0 when there
 // is no such file.
 uint64_t CurrentBytes(const std::string& path);
-// The files of a tree, as the run's backup copies them (links are not followed).
+// The files of a tree, as the run's backup copies them (links are not followed), each at its
+// current size.
 uint64_t FolderBytes(const std::string& folder);
 
 // A new trial folder in the installation at location, named with the time, holding a note that

@@ -7,18 +7,22 @@
 #include <functional>
 #include <memory>
 #include "database_mode.h"
+#include "database_reach.h"
 #include "downtime_forecast.h"
 #include "db_services.h"
 #include "errors.h"
 #include "fault_point.h"
 #include "live_script.h"
+#include "location_lock.h"
 #include "readiness.h"
 #include "release_script.h"
+#include "script_runner.h"
 #include "run_window.h"
 #include "script_splitter.h"
 #include "system_routines.h"
 #include "trial_folder.h"
 #include "update.h"
+#include "update_run.h"
 
 namespace xqv {
 
@@ -168,30 +172,74 @@ size_t StatementCount(const std::string& script) {
 
 struct ScriptOutcome {
     bool passed = false;
-    bool refused = false; // a statement reaching another database: nothing was run
+    bool refused = false; // something would reach outside the copy: the script was not run
     std::string failure;
     double seconds = 0;
 };
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += "\r- " + item;
+    return text;
+}
+
+// What in the restored copy reaches beyond it: the same files and databases the live database
+// reaches. The script could fire any of it, so the trial refuses to run on such a copy.
+std::vector<std::string> CopyReachesOutside(const std::string& password,
+                                            const std::string& copyConnect) {
+    DatabaseReach reach;
+    RunWithWindowLive(Window(), [&](RunWindow&) {
+        reach = ReadDatabaseReach(ClientLibrary(), copyConnect, "SYSDBA", password);
+    });
+    std::vector<std::string> found;
+    for (const std::string& table : reach.externalTables)
+        found.push_back("внешняя таблица " + table);
+    for (const std::string& file : reach.files)
+        found.push_back("файл базы данных " + file);
+    for (const StoredCode& code : reach.code) {
+        const std::string what = code.external ? "вызывает внешний код (EXTERNAL NAME)"
+                                 : !code.readError.empty()
+                                     ? "ее текст не прочитан: " + code.readError
+                                     : OutsideReach(code.source);
+        if (!what.empty()) found.push_back(code.kind + " " + code.name + ": " + what);
+    }
+    return found;
+}
 
 // The embedded script on the copy, as stage 9 runs it on the live database.
 ScriptOutcome RunScriptOnCopy(const std::string& password, const std::string& copyConnect) {
     const std::string script = XQV_FAULT_SCRIPT(LoadResourceText("script", "TEXT"));
     ScriptOutcome outcome;
-    const std::string foreign = ForeignDatabaseStatement(script);
-    if (!foreign.empty()) {
-        outcome.failure = "Скрипт обновления содержит оператор, который обращается к другой базе "
-                          "данных (подключение к ней или ее создание). Пробное обновление такие "
-                          "операторы не выполняет, чтобы не изменить ничего, кроме копии:\r" +
-                          foreign;
+    const OutsideStatement outside = FirstOutsideStatement(script);
+    if (!outside.statement.empty()) {
+        outcome.failure = "Скрипт обновления содержит оператор, который " + outside.reach +
+                          ". Пробное обновление такие операторы не выполняет, чтобы не изменить "
+                          "ничего, кроме копии:\r" +
+                          outside.statement;
         outcome.refused = true;
         Log(outcome.failure);
         return outcome;
     }
+    const std::vector<std::string> reach = CopyReachesOutside(password, copyConnect);
+    if (!reach.empty()) {
+        outcome.failure = "В базе данных есть то, что обращается за ее пределы; на копии оно "
+                          "обратилось бы к тем же файлам и базам данных, что и рабочая база, "
+                          "поэтому скрипт обновления на копии не выполнялся:" +
+                          Listed(reach);
+        outcome.refused = true;
+        Log(outcome.failure);
+        return outcome;
+    }
+    Log("Проверено: ни скрипт обновления, ни код базы данных не обращаются к другим базам "
+        "данных и не создают файлов вне копии.");
     const size_t total = StatementCount(script);
     Log("Выполняется скрипт обновления на копии базы данных (операторов: " + std::to_string(total) +
         ")");
     const ULONGLONG start = GetTickCount64();
     try {
+        // A test build can fail here as a copy that refuses the connection would.
+        XQV_FAULT_POINT("trial-connect");
         RunScriptTextLive(ClientLibrary(), copyConnect, "SYSDBA", "WIN1251", password, "", script,
                           Window(), 1, EveryFewSeconds([total](size_t moved) {
                               return "Скрипт на копии: выполнено операторов: " +
@@ -199,20 +247,56 @@ ScriptOutcome RunScriptOnCopy(const std::string& password, const std::string& co
                                      std::to_string(total);
                           }));
         outcome.passed = true;
-    } catch (const InOutError&) {
-        throw;
-    } catch (const SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const ScriptStatementError& e) {
+        // A statement failed: the real run would stop on it. Anything else (the library, the
+        // copy refusing the connection) says nothing of the release and ends the trial.
         outcome.failure = e.what();
     }
     outcome.seconds = SecondsSince(start);
     return outcome;
 }
 
-const char* const kLiveUntouched =
-    "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: "
-    "пользователи могли работать все это время.";
+// clang-format off
+const char* const kCopyOnly = "Пробное обновление работало только с копией базы данных в своей папке: копия восстановлена без теневых копий, и перед выполнением скрипта проверено, что ни скрипт обновления, ни код самой базы данных не обращаются к другим базам данных и не создают файлов вне копии (внешние таблицы, вторичные файлы и теневые копии, EXECUTE STATEMENT ... ON EXTERNAL, внешний код).";
+const char* const kCopyOnlyNotRun = "Пробное обновление работало только с копией базы данных в своей папке; скрипт обновления на ней не выполнялся.";
+const char* const kInterrupted = "Пробное обновление работает только с копией базы данных в своей папке: рабочая база данных им не изменялась.";
+// clang-format on
+
+// The live database's mode as the server reports it now: 0 online, above 0 one of the shutdown
+// modes, -1 when it could not be read (failure says why).
+long LiveMode(const std::string& password, std::string& failure) {
+    try {
+        std::string header;
+        RunWithWindowLive(Window(), [&](RunWindow&) {
+            header =
+                ReadDatabaseHeader(ClientLibrary(), Context.DbConnectString, "SYSDBA", password);
+        });
+        const long mode = ShutdownModeFromHeader(header);
+        if (mode < 0) failure = "сервер не сообщил заголовок базы данных";
+        return mode;
+    } catch (const InOutError&) {
+        throw;
+    } catch (const std::exception& e) {
+        failure = e.what();
+        return -1;
+    }
+}
+
+// What the live database's mode was: online when the trial began (it refuses otherwise), and now.
+std::string LiveModeText(const std::string& password) {
+    std::string failure;
+    const long mode = LiveMode(password, failure);
+    if (mode == 0)
+        return "Рабочая база данных в начале и в конце пробного обновления работала в "
+               "многопользовательском режиме (Online): пользователи могли работать все это время.";
+    if (mode > 0)
+        return "Внимание: рабочая база данных сейчас в однопользовательском режиме (Shutdown), "
+               "хотя в начале пробного обновления работала в многопользовательском; пробное "
+               "обновление ее режим не меняло. Выясните, кто перевел ее, и верните в "
+               "многопользовательский режим (меню \"Сервис\").";
+    return "Режим рабочей базы данных в конце пробного обновления определить не удалось: " +
+           failure;
+}
 
 // The readiness check's server checks; a failure ends the trial with the check's own report.
 bool PrerequisitesPass(const std::string& password) {
@@ -295,7 +379,7 @@ std::string TrialReport(const TrialResult& result) {
                  "программа будет восстановлена из резервной копии, а пользователи будут "
                  "отключены напрасно. Сообщите об ошибке поставщику выпуска.";
     }
-    report += std::string("\r\r") + kLiveUntouched;
+    report += std::string("\r\r") + (script.refused ? kCopyOnlyNotRun : kCopyOnly);
     if (!result.folderRemoved)
         report += "\r\rПапку пробного обновления удалить не удалось: см. журнал.";
     return report;
@@ -308,6 +392,11 @@ void TrialUpdateCommand(const std::string& location, const std::string& password
         "пользователи продолжают работу)");
     InitVariables(location);
     RequireServerPart();
+    // After a run that left something to undo the database may be half-updated: no trial on it.
+    RefuseAfterUnfinishedRun("Пробное обновление не выполнялось, ничего не изменено.");
+    // The trial shuts its copy down, brings it online and runs the script: not while another
+    // updater stops the service.
+    ServerLock server;
     if (!PrerequisitesPass(password)) return;
     RemoveAbandonedTrials(Context.ProgramLocation);
     const std::string databaseFile =
@@ -326,11 +415,11 @@ void TrialUpdateCommand(const std::string& location, const std::string& password
         throw;
     } catch (const std::exception& e) {
         throw Error("Пробное обновление прервано ошибкой:\r" + std::string(e.what()) + "\r\r" +
-                    kLiveUntouched);
+                    kInterrupted);
     }
-    Log("Пробное обновление завершено за " + MinutesAndSeconds(SecondsSince(start)) + ". " +
-        kLiveUntouched);
-    Window().ShowMessage(TrialReport(result),
+    const std::string mode = LiveModeText(password);
+    Log("Пробное обновление завершено за " + MinutesAndSeconds(SecondsSince(start)) + ". " + mode);
+    Window().ShowMessage(TrialReport(result) + "\r\r" + mode,
                          result.script.passed ? MessageKind::Information : MessageKind::Warning,
                          DialogButtons::Ok, DialogAnswer::Ok);
 }

@@ -1,8 +1,11 @@
 #include "update_run.h"
 
+#include <optional>
 #include "errors.h"
 #include "fault_point.h"
+#include "location_lock.h"
 #include "release_script.h"
+#include "run_marker.h"
 #include "run_window.h"
 #include "server_stages.h"
 #include "system_routines.h"
@@ -44,34 +47,45 @@ void CopyFolderCompletely(const std::string& source, const std::string& dest) {
     if (!failed.empty()) throw Error(failed.front());
 }
 
-// The file in a temporary folder that says its run has begun to change the installation and has
-// not yet brought it to a whole state (the new release, or the old one restored). While it is
-// there, the folder's backup may be the only good copy of the installation.
-const char* const kUnfinishedMarker = "Обновление не завершено.txt";
+// What the current run's marker says; written before the run changes the installation and
+// again whenever that changes.
+RunMarker runMarker;
 
-std::string UnfinishedMarker(const std::string& tempDir) {
-    return JoinPath(tempDir, kUnfinishedMarker);
+void WriteRunMarker(const RunMarker& marker) {
+    if (!WriteMarker(Context.TempDir, marker))
+        throw Error("Невозможно создать файл " + MarkerPath(Context.TempDir) + "!");
+    runMarker = marker;
 }
 
+// From here on the installation is about to change: until it is whole again, the backup is what
+// a person restores from.
 void MarkUnfinished() {
-    const std::string marker = UnfinishedMarker(Context.TempDir);
-    const std::string text = "Обновление программы, начатое в этой папке, не завершено. Резервная "
-                             "копия программы находится в папке " +
-                             Context.BackupDir + ".\r\n";
-    if (!WriteNewFile(marker, text)) throw Error("Невозможно создать файл " + marker + "!");
-}
-
-void ClearUnfinished() {
-    const std::string marker = UnfinishedMarker(Context.TempDir);
-    if (!DeleteFileA(marker.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        throw Error("Невозможно удалить файл " + marker + "!");
-}
-
-// After a rollback that did not complete the marker must be there, whatever removed it.
-void KeepUnfinishedMarker(std::string& errorText) {
-    if (FileExists(UnfinishedMarker(Context.TempDir))) return;
+    RunMarker marker;
+    marker.backupDir = Context.BackupDir;
+    marker.program = Context.ClientPartFound ? FolderState::Changing : FolderState::Untouched;
+    marker.database = Context.ServerPartFound ? FolderState::Changing : FolderState::Untouched;
     try {
-        MarkUnfinished();
+        WriteRunMarker(marker);
+    } catch (const std::exception&) {
+        // Nothing has changed: a marker cut short must not make the next run refuse.
+        DeleteFileA(MarkerPath(Context.TempDir).c_str());
+        throw;
+    }
+}
+
+// The marker after the rollback: each folder as the rollback left it. Once nothing is left to
+// undo it goes; while something is, it must be there and say so, whatever happened to it.
+void UpdateMarkerAfterRollback(bool programRestored, bool databaseRestored,
+                               std::string& errorText) {
+    RunMarker marker = runMarker;
+    if (Context.ClientPartFound)
+        marker.program = programRestored ? FolderState::Restored : FolderState::Changing;
+    if (Context.ServerPartFound)
+        marker.database = databaseRestored ? FolderState::Restored : FolderState::Changing;
+    try {
+        if (!marker.LeftToUndo() && RemoveMarker(Context.TempDir)) return;
+        // A marker that stays says truly what is left; the next run reads it.
+        WriteRunMarker(marker);
     } catch (const std::exception& e) {
         errorText = FormatErrorText(errorText, e.what());
     }
@@ -79,40 +93,60 @@ void KeepUnfinishedMarker(std::string& errorText) {
 
 } // namespace
 
-// A run that was ended half-way (the process killed, the machine switched off) leaves its marker
-// behind. A new run would back up whatever that run left and could then restore a half-updated
-// installation; so it is refused before anything is touched, and the administrator is told where
-// the good copy is.
-void RefuseAfterUnfinishedRun() {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(JoinPath(Context.ProgramLocation, "Tmp$*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    std::string unfinished;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const std::string tempDir = JoinPath(Context.ProgramLocation, found.cFileName);
-        if (FileExists(UnfinishedMarker(tempDir))) unfinished = tempDir;
-    } while (unfinished.empty() && FindNextFileA(search, &found));
-    FindClose(search);
-    if (unfinished.empty()) return;
-    // The steps name what the backup holds; the database needs the server to let go of it.
-    const std::string backup = JoinPath(unfinished, "Old");
-    const bool program = FolderExists(JoinPath(backup, "Program"));
-    const bool database = FolderExists(JoinPath(backup, "DB_Data"));
+std::string UnfinishedRunText(const std::string& tempDir, const RunMarker& marker,
+                              const std::string& notStarted) {
+    const bool program = marker.program == FolderState::Changing;
+    const bool database = marker.database == FolderState::Changing;
     std::string restore = program && database ? "папки \"Program\" и \"DB_Data\""
                           : database          ? "папку \"DB_Data\""
                                               : "папку \"Program\"";
+    // The database needs the server to let go of it.
     if (database)
         restore += " (файл базы данных - при остановленной службе Firebird-сервера), затем "
                    "запустите службу и переведите базу данных в многопользовательский режим (меню "
                    "\"Сервис\" -> \"Перевести базу данных в многопользовательский режим "
                    "(Online)\")";
-    throw Error("Предыдущее обновление программы в каталоге \"" + Context.ProgramLocation +
-                "\" не было завершено: программа может быть обновлена частично. Резервная копия "
-                "находится в папке " +
-                backup + ". Восстановите из нее " + restore + ", удалите файл \"" +
-                UnfinishedMarker(unfinished) +
-                "\" и повторите обновление. Обновление не начато, ничего не изменено.");
+    std::string text = "Предыдущее обновление программы в каталоге \"" + Context.ProgramLocation +
+                       "\" не было завершено: программа может быть обновлена частично. Резервная "
+                       "копия находится в папке " +
+                       marker.backupDir + ". Восстановите из нее " + restore + ", удалите файл \"" +
+                       MarkerPath(tempDir) + "\" и повторите обновление.";
+    // What was put back, or never changed, stays as it is: a restore of a database that is back
+    // in service would throw away what users entered since.
+    if (program && marker.database == FolderState::Restored)
+        text += " Папку \"DB_Data\" восстанавливать не нужно: она уже восстановлена из резервной "
+                "копии" +
+                (marker.databaseOnlineSince.empty()
+                     ? std::string(".")
+                     : ", и база данных с " + marker.databaseOnlineSince +
+                           " снова в многопользовательском режиме: ее восстановление уничтожило бы "
+                           "все, что пользователи внесли с тех пор.");
+    if (database && marker.program == FolderState::Restored)
+        text += " Папку \"Program\" восстанавливать не нужно: она уже восстановлена из резервной "
+                "копии.";
+    if (database && !marker.databaseOnlineSince.empty())
+        text += " Внимание: база данных переводилась в многопользовательский режим " +
+                marker.databaseOnlineSince +
+                ". Если с тех пор пользователи работали с ней, восстановление папки \"DB_Data\" "
+                "уничтожит все, что они внесли; в этом случае не восстанавливайте ее и обратитесь "
+                "к поставщику программы.";
+    else if (database)
+        text += " Внимание: если после прерванного обновления база данных переводилась в "
+                "многопользовательский режим и пользователи работали с ней, восстановление папки "
+                "\"DB_Data\" уничтожит все, что они внесли с тех пор; в этом случае не "
+                "восстанавливайте ее и обратитесь к поставщику программы.";
+    return text + " " + notStarted;
+}
+
+// A run that was ended half-way (the process killed, the machine switched off, a rollback that
+// could not put everything back) leaves its marker behind. A new run would back up whatever that
+// run left and could then restore a half-updated installation; so it is refused before anything
+// is touched, and the administrator is told what to restore from where.
+void RefuseAfterUnfinishedRun(const std::string& notStarted, bool removeFinished) {
+    RunMarker marker;
+    const std::string tempDir =
+        UnfinishedRunFolder(Context.ProgramLocation, marker, removeFinished);
+    if (!tempDir.empty()) throw Error(UnfinishedRunText(tempDir, marker, notStarted));
 }
 
 namespace {
@@ -146,9 +180,6 @@ void Backup() {
     if (Context.ClientPartFound) CopyFolderCompletely(Context.ProgramDir, Context.BackupProgramDir);
     if (Context.ServerPartFound)
         CopyFolderCompletely(Context.DatabaseDir, Context.BackupDatabaseDir);
-    // From here on the installation is about to change: until it is whole again, the backup
-    // is what a person restores from.
-    MarkUnfinished();
 }
 
 void ReplaceClientFiles() {
@@ -232,17 +263,11 @@ RollbackResult Rollback(std::string& errorText) {
     if (result.programRestored && result.databaseRestored) {
         LogRecordingFailure("Завершено восстановление каталогов программы из резервной копии.",
                             errorText);
-        // The installation is whole again. Should the marker stay, the next run is refused and
-        // tells where the backup is: safe, so its failure is only recorded.
-        try {
-            ClearUnfinished();
-        } catch (const std::exception& e) {
-            errorText = FormatErrorText(errorText, e.what());
-        }
+        UpdateMarkerAfterRollback(true, true, errorText);
         return result;
     }
-    // The backup is now the only good copy: its marker stays, written again if it is gone.
-    KeepUnfinishedMarker(errorText);
+    // The backup is now the only good copy of what was not put back: its marker says which.
+    UpdateMarkerAfterRollback(result.programRestored, result.databaseRestored, errorText);
     Window().SetRollbackIncomplete(Context.BackupDir, !result.databaseRestored);
     LogRecordingFailure("Откат изменений не завершен: программа может быть обновлена частично. "
                         "Резервная копия находится в папке " +
@@ -251,21 +276,43 @@ RollbackResult Rollback(std::string& errorText) {
     return result;
 }
 
-// The marker goes once the run has nothing left to undo. A marker that stays only makes the
-// next run refuse: the update is in place, so this is an error to report, never a rollback.
+// The marker goes once the run has nothing left to undo. One that something holds (a virus
+// scanner) must neither stop nor mislead the next run: it is rewritten to say that the run
+// finished, or a note beside it says so. Only when neither can be written is this an error to
+// report, never a rollback: the update is in place.
 void ClearMarkerOfFinishedRun(std::string& errorText) {
+    const std::string marker = MarkerPath(Context.TempDir);
+    XQV_FAULT_HOLD_FILE("hold-marker", marker);
+    if (RemoveMarker(Context.TempDir)) return;
+    RunMarker finished = runMarker;
+    finished.finished = true;
+    if (WriteMarker(Context.TempDir, finished) ||
+        WriteNewFile(FinishedNotePath(Context.TempDir), MarkerText(finished))) {
+        LogRecordingFailure("Файл \"" + marker +
+                                "\" удалить не удалось; в нем отмечено, что обновление "
+                                "завершено, и следующее обновление удалит его само.",
+                            errorText);
+        if (!errorText.empty()) Window().SetReleaseInPlace(false);
+        return;
+    }
+    const std::string text =
+        "Невозможно удалить файл " + marker +
+        "! Обновление выполнено, новая версия установлена; восстанавливать резервную копию не "
+        "нужно. Удалите этот файл вручную: пока он есть, следующее обновление в каталоге \"" +
+        Context.ProgramLocation + "\" не начнется.";
+    errorText = FormatErrorText(errorText, text);
+    Window().SetReleaseInPlace(false);
+    LogRecordingFailure(text, errorText);
+}
+
+// Before anything has changed a failure records itself and the run's temporary folder goes
+// (as far as it can: what resists is recorded too).
+void RemoveTempDirAfter(const std::exception& failure, std::string& errorText) {
+    errorText = FormatErrorText(errorText, failure.what());
     try {
-        ClearUnfinished();
-    } catch (const std::exception& e) {
-        const std::string text =
-            std::string(e.what()) +
-            " Обновление выполнено, новая версия установлена; "
-            "восстанавливать резервную копию не нужно. Удалите этот файл вручную: пока он есть, "
-            "следующее обновление в каталоге \"" +
-            Context.ProgramLocation + "\" не начнется.";
-        errorText = FormatErrorText(errorText, text);
-        Window().SetReleaseInPlace(false);
-        LogRecordingFailure(text, errorText);
+        DeleteFolder(Context.TempDir);
+    } catch (const std::exception& cleanup) {
+        errorText = FormatErrorText(errorText, cleanup.what());
     }
 }
 
@@ -285,15 +332,18 @@ void ProtectedStages(const std::string& password, std::string& errorText,
             Backup();
             XQV_FAULT_POINT("after-8");
         } catch (const std::exception& e) {
-            errorText = FormatErrorText(errorText, e.what());
-            try {
-                DeleteFolder(Context.TempDir);
-            } catch (const std::exception& cleanup) {
-                errorText = FormatErrorText(errorText, cleanup.what());
-            }
+            RemoveTempDirAfter(e, errorText);
             throw;
         }
+        XQV_FAULT_POINT("log-8");
         SaveExceptionToLog("Завершено создание резервной копии программы");
+        try {
+            MarkUnfinished();
+        } catch (const std::exception& e) {
+            // Nothing has changed yet: the run's folders go, as after a failed backup.
+            RemoveTempDirAfter(e, errorText);
+            throw;
+        }
 
         Window().SetUpdateStageFailed(false);
         try {
@@ -324,6 +374,19 @@ void ProtectedStages(const std::string& password, std::string& errorText,
 // The database folder could not be put back: the database holds whatever the failed script left.
 // Brought online, users would work on it and their work would be lost when it is restored; so it
 // stays closed, and the error says how to restore it.
+// The rollback put the database back and it is online again: a marker left for the client part
+// records it, so that nobody is told to restore the database over what users enter from now on.
+void NoteOnlineAfterRollback() {
+    if (!runMarker.LeftToUndo() || runMarker.database != FolderState::Restored) return;
+    RunMarker marker = runMarker;
+    marker.databaseOnlineSince = MarkerTimeNow();
+    try {
+        WriteRunMarker(marker);
+    } catch (const std::exception&) {
+        // The marker as it was says the database folder was restored: enough not to restore it.
+    }
+}
+
 [[noreturn]] void LeaveDatabaseClosed(std::string& errorText) {
     const std::string text =
         "База данных оставлена в однопользовательском режиме (Shutdown): ее папка не "
@@ -334,7 +397,7 @@ void ProtectedStages(const std::string& password, std::string& errorText,
         "запустите службу и переведите базу данных в многопользовательский режим (меню "
         "\"Сервис\" -> \"Перевести базу данных в многопользовательский режим (Online)\"), "
         "затем удалите файл \"" +
-        UnfinishedMarker(Context.TempDir) + "\".";
+        MarkerPath(Context.TempDir) + "\".";
     LogRecordingFailure(text, errorText);
     throw Error(FormatErrorText(errorText, text));
 }
@@ -344,6 +407,9 @@ void ProtectedStages(const std::string& password, std::string& errorText,
 void UpdateProgram(const std::string& location, const std::string& password,
                    const std::string& projectName) {
     InitVariables(location);
+    // The server part's run stops the service every database of the machine depends on.
+    std::optional<ServerLock> server;
+    if (Context.ServerPartFound) server.emplace();
     DetectAndConfirm(location, projectName);
     std::string errorText;
     if (Context.ServerPartFound) {
@@ -362,7 +428,10 @@ void UpdateProgram(const std::string& location, const std::string& password,
         ProtectedStages(password, errorText, rollback);
     } catch (...) {
         if (Context.ServerPartFound && !rollback.databaseRestored) LeaveDatabaseClosed(errorText);
-        if (Context.ServerPartFound) OnlineStage(password, errorText, false);
+        if (Context.ServerPartFound) {
+            OnlineStage(password, errorText, false);
+            NoteOnlineAfterRollback();
+        }
         throw;
     }
     if (Context.ServerPartFound) OnlineStage(password, errorText, true);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include "run_marker.h"
 
 namespace xqv {
 
@@ -23,9 +24,16 @@ extern const char* const kReleaseClientFiles[2];
 // question names them; throws the run's error when location (as typed) holds neither.
 std::string FoundPartsText(const std::string& location, const std::string& projectName);
 
-// Throws the run's refusal when an earlier run at Context.ProgramLocation was ended half-way
-// (its marker is still in its temporary folder), naming the backup and what to restore.
-void RefuseAfterUnfinishedRun();
+// Throws the refusal when an earlier run at Context.ProgramLocation left something to undo (its
+// marker says so), naming the backup, what to restore from it and what not; notStarted ends it
+// (what the refused operation did not do). A finished run's marker that could not be removed is
+// removed on the way when removeFinished.
+void RefuseAfterUnfinishedRun(
+    const std::string& notStarted = "Обновление не начато, ничего не изменено.",
+    bool removeFinished = true);
+// The refusal's text for the marker of tempDir.
+std::string UnfinishedRunText(const std::string& tempDir, const RunMarker& marker,
+                              const std::string& notStarted);
 
 // Runs the update of the installation at location (as typed). Returns on success; throws
 // xqv::Error on failure (after a rollback, when one began, with the whole error text of the run)

@@ -40,8 +40,9 @@ bool StopServiceAndWait(const std::string& machine, const std::string& service,
 // The service's current state (SERVICE_STOPPED ... SERVICE_RUNNING); SERVICE_STOPPED when it
 // cannot be opened or queried.
 DWORD GetServiceState(const std::string& machine, const std::string& service);
-// ERROR_SUCCESS when the service manager opens the service; else the error of the manager or of
-// the service (ERROR_SERVICE_DOES_NOT_EXIST: no such service is installed).
+// ERROR_SUCCESS when the service manager opens the service with the rights to start, stop and
+// query it; else the error of the manager or of the service (ERROR_SERVICE_DOES_NOT_EXIST: no
+// such service is installed; ERROR_ACCESS_DENIED: this user may not start or stop it).
 DWORD ServiceOpenError(const std::string& machine, const std::string& service);
 // Terminates every process whose executable file name (or whole executable text) equals
 // exeName, ignoring the case of ASCII letters. True when there was none or every one of them was

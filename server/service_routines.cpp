@@ -116,7 +116,10 @@ DWORD GetServiceState(const std::string& machine, const std::string& service) {
 DWORD ServiceOpenError(const std::string& machine, const std::string& service) {
     ServiceHandle manager(OpenSCManagerA(MachineArgument(machine), nullptr, SC_MANAGER_CONNECT));
     if (!manager) return GetLastError();
-    ServiceHandle handle(OpenServiceA(manager.get(), service.c_str(), SERVICE_QUERY_STATUS));
+    // With every right the service cycle needs: an administrator who may query the service but
+    // not stop or start it would otherwise pass, and the run would fail with its users cut off.
+    ServiceHandle handle(OpenServiceA(manager.get(), service.c_str(),
+                                      SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS));
     return handle ? ERROR_SUCCESS : GetLastError();
 }
 

@@ -28,7 +28,8 @@ LRESULT CALLBACK LogView::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void LogView::Add(const std::string& text) {
     // The control ends a text at its first zero byte; the model must hold what it shows.
     const std::string line = text.substr(0, text.find('\0'));
-    pending_ += (text_.TextSize() == 0 && pending_.empty() ? "" : "\r\n") + line;
+    // A line break before every line but the very first, which may itself be empty.
+    pending_ += (text_.Empty() ? "" : "\r\n") + line;
     text_.Add(line);
     if (++pendingLines_ >= kBatchLines || GetTickCount() - lastWrite_ >= kBatchMs) {
         Flush();

@@ -404,16 +404,17 @@ void TfrmMain::ApplyProfile(Project project) {
     CheckMenuRadioItem(mmProject_, ids::mmProject_OrveLin, ids::mmProject_Vorna, id, MF_BYCOMMAND);
 }
 
-// Marks the window busy for the life of one command.
+// Marks the window busy for the life of one command, and gives the flag back as it found it.
 class BusyScope {
 public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
+    explicit BusyScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = before_; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     bool& flag_;
+    bool before_;
 };
 
 bool TfrmMain::RefuseWhileBusy(const char* what) {
@@ -432,8 +433,12 @@ void TfrmMain::LogFromWindow(const std::string& text) {
 }
 
 void TfrmMain::OnCommand(int id) {
-    if (id != ids::OKBtn && id != ids::CancelBtn && id != ids::bbProgramLocation &&
-        RefuseWhileBusy("Команда меню не выполнена"))
+    // While a command runs it processes the window's messages: a second click on Start waiting in
+    // the queue, or any other command, must not start within it. Exit only asks to close, which
+    // the window refuses itself while busy.
+    if (id != ids::CancelBtn &&
+        RefuseWhileBusy(id == ids::OKBtn ? "Повторное нажатие кнопки \"Старт\" не выполнено"
+                                         : "Команда меню не выполнена"))
         return;
     BusyScope busy(busy_);
     // The commands that work on the installation, its database or the service hold it.
@@ -467,12 +472,16 @@ void TfrmMain::OnCommand(int id) {
     case ids::mmOperations_Shutdown:
         mmOperations_ShutdownClick();
         break;
-    case ids::mmOperations_StartService:
+    case ids::mmOperations_StartService: {
+        ServerLock server;
         StartFbService(FbServParams, true);
         break;
-    case ids::mmOperations_StopService:
+    }
+    case ids::mmOperations_StopService: {
+        ServerLock server;
         StopFbService(FbServParams, true);
         break;
+    }
     case ids::mmOperations_CheckReadiness:
         mmOperations_CheckReadinessClick();
         break;
@@ -513,11 +522,13 @@ void TfrmMain::OKBtnClick() {
     ShowWindow(mCaptions_, SW_SHOW);
     SetWindowTextA(mCaptions_, "");
     captionsColour_ = RGB(128, 0, 0);
+    // The controls go before the window processes anything: a click waiting in the queue must
+    // find them disabled.
+    EnableControls(false);
     SetStatusCaption("Идет обновление...");
     ShowAnimation(true);
     ShowWindow(Image1_, SW_HIDE);
     ProcessMessages();
-    EnableControls(false);
     updateStageFailed_ = false;
     incompleteRollbackBackup_.clear();
     releaseInPlace_ = false;

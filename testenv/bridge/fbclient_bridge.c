@@ -224,6 +224,42 @@ static int played_server_lacks_monitoring(void) {
     return major * 100 + minor < 201;
 }
 
+/* A played server from 4.0.6 (5.0.2 in the 5.0 line) on names each user once in its
+ * isc_info_user_names answer, however many attachments the user has. */
+static int played_server_names_users_once(void) {
+    char text[256];
+    const char* dash;
+    int major = 0, minor = 0, release = 0;
+    if (!played_version(text, sizeof text)) return 0;
+    dash = strchr(text, '-');
+    if (!dash || sscanf(dash + 2, "%d.%d.%d", &major, &minor, &release) != 3) return 0;
+    if (major == 4 && minor == 0) return release >= 6;
+    if (major == 5 && minor == 0) return release >= 2;
+    return major * 100 + minor > 500;
+}
+
+/* Keeps the first item of each name: tag, two length bytes, name length, name. */
+static void names_once(ISC_SCHAR* buf, short size) {
+    int in = 0, out = 0;
+    while (in + 4 <= size && (unsigned char)buf[in] == isc_info_user_names) {
+        const int length = (unsigned char)buf[in + 3];
+        int seen = 0, at = 0;
+        if (in + 4 + length > size) break;
+        while (at < out && !seen) {
+            const int other = (unsigned char)buf[at + 3];
+            seen = other == length && memcmp(buf + at + 4, buf + in + 4, length) == 0;
+            at += 4 + other;
+        }
+        if (!seen) {
+            memmove(buf + out, buf + in, 4 + length);
+            out += 4 + length;
+        }
+        in += 4 + length;
+    }
+    while (in < size && out < size)
+        buf[out++] = buf[in++];
+}
+
 ISC_STATUS WINAPI bridge_database_info(ISC_STATUS* status, isc_db_handle* handle, short n,
                                        const ISC_SCHAR* items, short m, ISC_SCHAR* buf) {
     static ISC_STATUS (*target)(ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short,
@@ -232,6 +268,9 @@ ISC_STATUS WINAPI bridge_database_info(ISC_STATUS* status, isc_db_handle* handle
     ISC_STATUS result;
     if (!target) target = client_function("isc_database_info");
     result = target(status, handle, n, items, m, buf);
+    if (result == 0 && n == 1 && items[0] == isc_info_user_names &&
+        played_server_names_users_once())
+        names_once(buf, m);
     if (result == 0 && n == 1 && items[0] == isc_info_firebird_version &&
         played_version(text, sizeof text)) {
         size_t length = strlen(text);
@@ -321,8 +360,8 @@ FORWARD(ISC_STATUS, dsql_allocate_statement,
 FORWARD(ISC_STATUS, dsql_alloc_statement2, (ISC_STATUS * s, isc_db_handle* d, isc_stmt_handle* st),
         (s, d, st))
 ISC_STATUS WINAPI bridge_dsql_prepare(ISC_STATUS* status, isc_tr_handle* tr,
-                                     isc_stmt_handle* statement, unsigned short n,
-                                     const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* da) {
+                                      isc_stmt_handle* statement, unsigned short n,
+                                      const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* da) {
     static ISC_STATUS (*target)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
                                 const ISC_SCHAR*, unsigned short, XSQLDA*);
     static char table[] = "MON$DATABASE";

@@ -1,14 +1,20 @@
 // The database operations against the real test server: attach, the shutdown and online
 // requests (the mode checked through the database itself), the attached-users query.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "attached_users.h"
 #include "db_connection.h"
 #include "database_probe.h"
+#include "database_reach.h"
 #include "db_services.h"
 #include "server_support.h"
 #include "test_env.h"
+#include "test_place.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -201,6 +207,17 @@ TEST_F(DatabaseServer, ShutdownRefusesAnEmptyPasswordBeforeContactingTheServer) 
     }
 }
 
+// The user names of the attachments as the server answers on attachment, read by our reader.
+std::vector<std::string> RawUserNames(xqv::fb::Attachment& attachment) {
+    char buffer[20480];
+    const char items[] = {isc_info_user_names};
+    xqv::fb::StatusVector status;
+    if (attachment.Client().Api().isc_database_info(status, attachment.Handle(), 1, items,
+                                                    sizeof buffer, buffer))
+        return {"(the server refused the request)"};
+    return xqv::ReadUserNames(buffer, sizeof buffer);
+}
+
 TEST_F(DatabaseServer, AttachedUsersAreListedInTheServersOrderWithoutOurOwn) {
     const std::string database = dbtest::CreateTestDatabase("db_users.fdb");
     dbtest::Execute(database, "CREATE OR ALTER USER MANAGER PASSWORD 'mgr3051'");
@@ -213,16 +230,9 @@ TEST_F(DatabaseServer, AttachedUsersAreListedInTheServersOrderWithoutOurOwn) {
     auto second = dbtest::AttachAs(database, User(), Password());
     auto manager = dbtest::AttachAs(database, "MANAGER", "mgr3051");
 
-    // The raw answer on one of them, read by our reader from a real buffer.
-    char buffer[20480];
-    const char items[] = {isc_info_user_names};
-    xqv::fb::StatusVector status;
-    ASSERT_EQ(first->Client().Api().isc_database_info(status, first->Handle(), 1, items,
-                                                      sizeof buffer, buffer),
-              0);
-    // The server names the newest attachment first.
-    EXPECT_EQ(xqv::ReadUserNames(buffer, sizeof buffer),
-              (std::vector<std::string>{"MANAGER", "SYSDBA", "SYSDBA"}));
+    // The raw answer on one of them, read by our reader from a real buffer. The server names the
+    // newest attachment first.
+    EXPECT_EQ(RawUserNames(*first), (std::vector<std::string>{"MANAGER", "SYSDBA", "SYSDBA"}));
 
     xqv::GetAttachedUsers(Library(), database, User(), Password(), "", users);
     // Our own attachment, the newest, is the SYSDBA entry removed.
@@ -235,6 +245,79 @@ TEST_F(DatabaseServer, AttachedUsersAreListedInTheServersOrderWithoutOurOwn) {
     std::vector<std::string> blanks;
     xqv::GetAttachedUsers(Library(), database, "  SYSDBA ", Password(), "", blanks);
     EXPECT_EQ(blanks, users);
+}
+
+// A server from 4.0.6 and 5.0.2 on names each user once in the attachment's answer, however many
+// attachments the user has: counted through the monitoring tables, every other one is there.
+// The Windows builds' test bridge plays such a server.
+TEST_F(DatabaseServer, AttachedUsersAreEveryOtherAttachmentWhereTheServerNamesEachUserOnce) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the test bridge of the Windows builds plays servers of other versions";
+#else
+    const std::string database = dbtest::CreateTestDatabase("db_users_once.fdb");
+    auto first = dbtest::AttachAs(database, User(), Password());
+    auto second = dbtest::AttachAs(database, User(), Password());
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVER_VERSION", "WI-V4.0.6.3221 Firebird 4.0");
+    EXPECT_EQ(RawUserNames(*first), std::vector<std::string>{"SYSDBA"});
+    std::vector<std::string> users;
+    xqv::GetAttachedUsers(Library(), database, User(), Password(), "", users);
+    SetEnvironmentVariableA("XQV_BRIDGE_SERVER_VERSION", nullptr);
+    EXPECT_EQ(users, (std::vector<std::string>{"SYSDBA", "SYSDBA"}));
+#endif
+}
+
+// The trial's copy: restored from an online backup without the original's shadows, never over a
+// file that is there, and what in it still reaches outside (an external table, code that executes
+// statements on another database) is found by its metadata.
+TEST_F(DatabaseServer, RestoredCopyHasNoShadowAndWhatReachesOutsideIsFound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the shadow's and the external table's files are named by the server's own "
+                    "paths, which the test bridge does not map";
+#else
+    const std::string database = dbtest::CreateTestDatabase("db_reach.fdb");
+    const std::string shadow = dbtest::FreshDatabasePath("db_reach.shd");
+    const std::string external = dbtest::FreshDatabasePath("db_reach.txt");
+    dbtest::Execute(database, "CREATE SHADOW 1 '" + shadow + "'");
+    ASSERT_TRUE(dbtest::FileExists(shadow));
+    dbtest::Execute(database,
+                    "CREATE TABLE PRICES_IN EXTERNAL FILE '" + external + "' (CODE CHAR(10))");
+    dbtest::Execute(database, "CREATE PROCEDURE SYNC_PRICES AS DECLARE X INTEGER; BEGIN EXECUTE "
+                              "STATEMENT 'SELECT 1 FROM RDB$DATABASE' ON /* there */ External "
+                              "DATA SOURCE 'other.fdb' INTO :X; END");
+    dbtest::Execute(database, "CREATE PROCEDURE PLAIN AS BEGIN /* reads no EXTERNAL data */ END");
+    const std::string backup = dbtest::FreshDatabasePath("db_reach.fbk");
+    xqv::BackupDatabase(Library(), database, User(), Password(), backup, {});
+    // The original's shadow gone: a restore that makes shadows would make it again.
+    dbtest::Execute(database, "DROP SHADOW 1");
+    ASSERT_FALSE(dbtest::FileExists(shadow));
+
+    const std::string copy = dbtest::DatabaseString(dbtest::FreshDatabasePath("db_reach_copy.fdb"));
+    xqv::RestoreDatabase(Library(), backup, copy, User(), Password(), {});
+    EXPECT_FALSE(dbtest::FileExists(shadow)) << "the restore made the original's shadow again";
+    dbtest::Execute(copy, "CREATE TABLE RESTORED_ONCE (A INTEGER)");
+    EXPECT_THROW(xqv::RestoreDatabase(Library(), backup, copy, User(), Password(), {}),
+                 xqv::fb::ClientError);
+    EXPECT_EQ(dbtest::QueryNumber(copy, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                        "RDB$RELATION_NAME = 'RESTORED_ONCE'"),
+              1)
+        << "the second restore replaced the copy";
+
+    const xqv::DatabaseReach reach = xqv::ReadDatabaseReach(Library(), copy, User(), Password());
+    EXPECT_EQ(reach.externalTables, std::vector<std::string>{"PRICES_IN: " + external});
+    EXPECT_TRUE(reach.files.empty()) << reach.files.front();
+    std::vector<std::string> code;
+    for (const xqv::StoredCode& c : reach.code) {
+        code.push_back(c.kind + " " + c.name);
+        EXPECT_FALSE(c.external);
+        EXPECT_EQ(c.readError, "");
+        if (c.name == "SYNC_PRICES") {
+            EXPECT_NE(c.source.find("ON /* there */ External DATA SOURCE"), std::string::npos)
+                << c.source;
+        }
+    }
+    std::sort(code.begin(), code.end());
+    EXPECT_EQ(code, (std::vector<std::string>{"процедура PLAIN", "процедура SYNC_PRICES"}));
+#endif
 }
 
 TEST_F(DatabaseServer, AttachedUsersLeaveTheListAloneOnFailure) {

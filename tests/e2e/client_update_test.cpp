@@ -259,6 +259,32 @@ TEST_F(ClientUpdate, FileThatCannotBeBackedUpStopsTheRun) {
     EXPECT_EQ(testfiles::Snapshot(location + "\\Program"), before);
 }
 
+// Two clicks on Start that reach the window before it begins (a double click, a slow machine):
+// the second waits in the queue while the first run processes messages, and must not start a run
+// inside it.
+TEST_F(ClientUpdate, ASecondStartWaitingInTheQueueStartsNoRunInsideTheFirst) {
+    OpenUpdater();
+    TypeLocation(location);
+    HWND start = gui::FindControl(hwnd, ids::OKBtn);
+    for (int click = 0; click < 2; ++click)
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(ids::OKBtn, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(start));
+    HWND question = WaitQuestion();
+    ASSERT_NE(question, nullptr);
+    Answer(question, "&No");
+    EXPECT_EQ(WaitOutcome(), "Обновление прервано!");
+    Sleep(1500);
+    EXPECT_EQ(FindWindowA("XqvMessageDialog", "Information"), nullptr) << "a second run asked";
+    const std::string view = ViewText();
+    EXPECT_NE(view.find("Повторное нажатие кнопки \"Старт\" не выполнено: дождитесь завершения "
+                        "выполняемой операции."),
+              std::string::npos)
+        << view;
+    const std::string init = "Инициализация переменных...";
+    EXPECT_EQ(view.find(init), view.rfind(init)) << "two runs began";
+    EXPECT_EQ(testfiles::Snapshot(location), WholeInstallation());
+}
+
 // While one updater works on the installation, another one (a second window, or a second start)
 // is refused before it changes anything, whatever the spelling of the location: the run and the
 // commands of the service menu alike. The first run then ends as usual.
@@ -273,15 +299,7 @@ TEST_F(ClientUpdate, ASecondUpdaterOnTheSameInstallationIsRefused) {
     CharLowerBuffA(&spelling[0], static_cast<DWORD>(spelling.size()));
     SendMessageA(gui::FindControl(other, ids::eProgramLocation), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(spelling.c_str()));
-    const auto refusal = [&] {
-        HWND box = gui::WaitWindow("Updater_OrveLin", 30, "#32770");
-        if (!box || !gui::WaitVisible(box, 10)) return std::string("(no message box)");
-        const std::string text = gui::Text(GetDlgItem(box, 0xFFFF));
-        Record("message box", text);
-        gui::Press(box, FindWindowExA(box, nullptr, "Button", nullptr));
-        gui::WaitGone(box, 10);
-        return text;
-    };
+    const auto refusal = [] { return TakeMessageBoxOf("Updater_OrveLin", 60); };
     HWND start = gui::FindControl(other, ids::OKBtn);
     gui::Press(GetParent(start), start);
     const std::string expected =

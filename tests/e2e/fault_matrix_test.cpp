@@ -45,6 +45,8 @@ enum class Expect {
     RestoreCut,     // the restore itself failed: the backup kept, marked, its path in the log
     DatabaseClosed, // the database folder's restore failed: as RestoreCut, the database closed
     Updated,        // the update had finished: the new release, online, the failure reported
+    BackupLeft,     // after the backup, before any change: untouched, the backup kept unmarked
+    MarkerHeld,     // the update finished, its marker held open: a success all the same
 };
 
 struct MatrixRow {
@@ -77,7 +79,30 @@ const MatrixRow kRows[] = {
     {"in-restore-db (in-11)", "in-11,in-restore-db", Expect::DatabaseClosed, true},
     {"before-12", "before-12", Expect::Updated, true},
     {"after-12", "after-12", Expect::Updated, true},
+    {"script, before-12", "script,before-12", Expect::RolledBack, true},
+    {"log-8 (log after backup)", "log-8", Expect::BackupLeft, false},
+    {"hold-marker (finished)", "hold-marker", Expect::MarkerHeld, false},
 };
+
+// What the next run says after a run that left its marker (or one that must not stop it): the
+// refusal's pieces, or none when it goes on to its question.
+std::vector<std::string> NextRunSays(Expect expect, bool server) {
+    const std::string program = "Восстановите из нее папку \"Program\", удалите файл";
+    const std::string database = "Восстановите из нее папку \"DB_Data\" (файл базы данных";
+    switch (expect) {
+    case Expect::RestoreCut:
+        if (!server) return {program};
+        // The database was put back and is online again: it must not be restored over new work.
+        return {program, "Папку \"DB_Data\" восстанавливать не нужно: она уже восстановлена из "
+                         "резервной копии, и база данных с "};
+    case Expect::DatabaseClosed:
+        return {database, "Папку \"Program\" восстанавливать не нужно",
+                "Внимание: если после прерванного обновления база данных переводилась в "
+                "многопользовательский режим"};
+    default:
+        return {};
+    }
+}
 
 // The messages a fault at these points must leave in the error text.
 std::vector<std::string> InjectedTexts(const std::string& points) {
@@ -285,10 +310,12 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
             // Where the database is restored, the run stops before the online switch, so the
             // restored file can be compared with its backup as the restore left it.
             const bool restored =
-                server && (row.expect == Expect::RolledBack || row.expect == Expect::RestoreCut);
+                server && (row.expect == Expect::RolledBack || row.expect == Expect::RestoreCut) &&
+                std::string(row.points).find("before-12") == std::string::npos;
             DeleteFileA(Reached().c_str());
             Arm(std::string(row.points) + (restored ? ",before-12:stop" : ""));
             ASSERT_NO_FATAL_FAILURE(Run(i));
+            Arm("");
             if (restored) {
                 const bool stopped = WaitReached("before-12");
                 cell.Check(stopped, "the run did not reach the online switch");
@@ -299,7 +326,8 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                            "restored database file differs from its backup");
                 DeleteFileA(Reached().c_str());
             }
-            const std::string box = TakeErrorBox(120);
+            const bool succeeds = row.expect == Expect::MarkerHeld;
+            const std::string box = succeeds ? "" : TakeErrorBox(120);
             const std::string outcome = WaitOutcome();
             const std::string view = ViewText();
             CloseUpdater();
@@ -307,11 +335,13 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
             const std::string temp = TempDirIn(i.location);
 
             // The failure and every rollback error, shown and logged.
-            for (const std::string& text : InjectedTexts(row.points)) {
+            for (const std::string& text :
+                 succeeds ? std::vector<std::string>() : InjectedTexts(row.points)) {
                 cell.Check(box.find(text) != std::string::npos, "error box lacks " + text);
                 cell.Check(log.find(text) != std::string::npos, "log lacks " + text);
             }
-            cell.Check(outcome != kSuccess && outcome != "(no outcome)", "outcome " + outcome);
+            cell.Check(outcome != "(no outcome)" && (outcome == kSuccess) == succeeds,
+                       "outcome " + outcome);
 
             const auto program = testfiles::Snapshot(i.Program());
             switch (row.expect) {
@@ -342,7 +372,23 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                 cell.Check(testfiles::Exists(temp + "\\" + kMarker),
                            "no marker beside the only good backup");
                 break;
+            case Expect::BackupLeft:
+                cell.Check(outcome == kAborted, "outcome " + outcome);
+                cell.Check(program == i.programBefore, "Program changed");
+                cell.Check(testfiles::Snapshot(temp + "\\Old\\Program") == i.programBefore,
+                           "backup of Program incomplete");
+                cell.Check(!testfiles::Exists(temp + "\\" + kMarker),
+                           "marker left although nothing changed");
+                break;
+            case Expect::MarkerHeld:
+                cell.Check(log.find("\" удалить не удалось; в нем отмечено, что обновление "
+                                    "завершено") != std::string::npos,
+                           "log does not say the marker is left marked finished");
+                [[fallthrough]];
             case Expect::Updated:
+                // An update in place never reads as an aborted run.
+                cell.Check(succeeds || outcome.rfind("Новая версия установлена.", 0) == 0,
+                           "outcome " + outcome);
                 cell.Check(program.count("OrveLin.exe") &&
                                program.at("OrveLin.exe") ==
                                    testfiles::ReadBytes(release + "\\OrveLin.exe"),
@@ -350,7 +396,7 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                 cell.Check(testfiles::Snapshot(temp + "\\Old\\Program") == i.programBefore,
                            "backup of Program incomplete");
                 cell.Check(!testfiles::Exists(temp + "\\New"), "New left");
-                cell.Check(!testfiles::Exists(temp + "\\" + kMarker), "marker left");
+                cell.Check(succeeds || !testfiles::Exists(temp + "\\" + kMarker), "marker left");
                 break;
             }
             if (server && row.expect == Expect::DatabaseClosed) {
@@ -361,7 +407,9 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
                            "error box does not say the database is left closed");
             } else if (server) {
                 cell.Check(Mode(i) == 0, "database not online");
-                cell.Check(Version(i) == (row.expect == Expect::Updated ? 7 : 6),
+                const bool updated =
+                    row.expect == Expect::Updated || row.expect == Expect::MarkerHeld;
+                cell.Check(Version(i) == (updated ? 7 : 6),
                            "database at version " + std::to_string(Version(i)));
                 const std::string validation = Validation(i.DbFile());
                 cell.Check(validation.empty(), "validation: " + validation);
@@ -369,6 +417,33 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
             } else {
                 cell.Check(view.find("Остановка службы") == std::string::npos,
                            "server stage ran on a client installation");
+            }
+            // The next start: refused with what is truly left to undo, or on to its question.
+            const std::vector<std::string> says = NextRunSays(row.expect, server);
+            if (!says.empty() || row.expect == Expect::MarkerHeld ||
+                row.expect == Expect::BackupLeft) {
+                OpenUpdater(kExe);
+                TypeLocation(i.location);
+                PostMessageA(gui::FindControl(hwnd, ids::OKBtn), BM_CLICK, 0, 0);
+                if (says.empty()) {
+                    HWND question = WaitQuestion();
+                    cell.Check(question != nullptr, "the next run did not ask: " + ViewText());
+                    if (question) Answer(question, "&No");
+                    cell.Check(row.expect != Expect::MarkerHeld ||
+                                   ViewText().find("Удален файл-отметка завершенного "
+                                                   "обновления") != std::string::npos,
+                               "the next run did not remove the finished run's marker");
+                } else {
+                    const std::string refusal = TakeErrorBox(60);
+                    for (const std::string& piece : says)
+                        cell.Check(refusal.find(piece) != std::string::npos,
+                                   "the next run's refusal lacks: " + piece + " (" + refusal + ")");
+                    if (server && row.expect == Expect::RestoreCut)
+                        cell.Check(refusal.find("папки \"Program\" и \"DB_Data\"") ==
+                                       std::string::npos,
+                                   "the next run would restore the database over new work");
+                }
+                CloseUpdater();
             }
             std::string verdict = cell.broken.empty() ? "held" : "BROKEN:";
             for (const std::string& what : cell.broken)
@@ -390,9 +465,10 @@ TEST_F(Faults, EveryFaultPointLeavesTheInstallationWholeOnBothInstallationKinds)
 
 // The updater killed at each stage boundary of a server run (and in the middle of the backup and
 // of the client replacement): nothing is lost, and the next start gives a way out. The boundary
-// before the lock check leaves the same as the one after it. Up to the end of stage 11 the marker
-// stays, so the next run is refused and names the backup; after stage 12 there is nothing left to
-// lose.
+// before the lock check leaves the same as the one after it. Until the update stage begins nothing
+// has changed, and the next run goes on (to the shutdown the killed run left); from then to the
+// end of stage 11 the marker stays, so the next run is refused and names the backup; after stage
+// 12 there is nothing left to lose.
 TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
     testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
     ASSERT_NO_FATAL_FAILURE(MakeMaster());
@@ -404,7 +480,7 @@ TEST_F(Faults, KilledRunsLoseNothingAndTheNextStartGivesAWayOut) {
     };
     const Kill kills[] = {
         {"after-6", false, false, 6}, {"after-7", false, false, 6}, {"in-8", false, false, 6},
-        {"after-8", true, true, 6},   {"after-9", true, true, 7},   {"in-10", true, true, 7},
+        {"after-8", true, false, 6},  {"after-9", true, true, 7},   {"in-10", true, true, 7},
         {"after-10", true, true, 7},  {"after-11", true, true, 7},
     };
     int number = 0;
@@ -497,6 +573,52 @@ TEST_F(Faults, AfterAKilledRunTheAdministratorsWayOutEndsInASuccessfulUpdate) {
     EXPECT_EQ(Version(i), 7);
     // The old backup is where it was.
     EXPECT_EQ(testfiles::Snapshot(temp + "\\Old\\Program"), i.programBefore);
+}
+
+// The one Firebird service serves every installation of the machine: while a run of one holds it
+// (stopped before its backup, its shutdown and service cycle behind it), a run or a service
+// command on another installation of the same server is refused before it changes anything,
+// and the first run then ends as usual.
+TEST_F(Faults, ASecondInstallationOnTheSameServerWaitsForTheFirst) {
+    testenv::InstallFbServer(testenv::FbInstallation::VendorSuper);
+    ASSERT_NO_FATAL_FAILURE(MakeMaster());
+    const Installation first = MakeInstallation("s1", true);
+    const Installation second = MakeInstallation("s2", true);
+    DeleteFileA(Reached().c_str());
+    Arm("before-8:stop");
+    ASSERT_NO_FATAL_FAILURE(Run(first));
+    Arm("");
+    ASSERT_TRUE(WaitReached("before-8"));
+
+    gui::Program other(ExeFolder() + "\\Updater_OrveLin.exe", "");
+    ASSERT_TRUE(other.Started());
+    HWND window = gui::WaitWindow("Updater_OrveLin", 30);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(gui::WaitVisible(window, 10));
+    SendMessageA(gui::FindControl(window, ids::eProgramLocation), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(second.location.c_str()));
+    const auto refusal = [] { return TakeMessageBoxOf("Updater_OrveLin", 60); };
+    const std::string expected = "На этом компьютере другая программа обновления уже работает со "
+                                 "службой и базами данных сервера Firebird";
+    HWND start = gui::FindControl(window, ids::OKBtn);
+    gui::Press(GetParent(start), start);
+    EXPECT_EQ(refusal().rfind(expected, 0), 0u);
+    EXPECT_EQ(FindWindowA("XqvMessageDialog", "Information"), nullptr) << "the question came up";
+    for (int command : {ids::mmOperations_StopService, ids::mmOperations_Shutdown}) {
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        EXPECT_EQ(refusal().rfind(expected, 0), 0u) << command;
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(other.WaitExit(30));
+    EXPECT_EQ(Mode(second), 0);
+    EXPECT_EQ(TempFolders(second.location), 0);
+
+    DeleteFileA(Reached().c_str());
+    EXPECT_EQ(WaitOutcome(), kSuccess);
+    CloseUpdater();
+    EXPECT_EQ(Version(first), 7);
+    EXPECT_EQ(Version(second), 6);
+    EXPECT_TRUE(ServiceRunning());
 }
 
 // The points are test equipment: the shipped exe holds no trace of them, the test build does.

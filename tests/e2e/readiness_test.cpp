@@ -307,6 +307,40 @@ TEST_F(Readiness, FolderThatCannotBeRenamedIsReported) {
     EXPECT_NE(problem.find("\rЧто сделать: Закройте все программы"), std::string::npos);
 }
 
+// While users work the server holds the database file open, and Windows does not rename a folder
+// with an open file inside: the run checks its locks by renaming the whole location only once the
+// server has let go. Here the test holds the database file open as the server does (Wine would
+// rename the folder all the same): the check reports no lock for it, says whose it is, and still
+// finds the file another program holds open.
+TEST_F(Readiness, DatabaseFileHeldByTheServerIsNoLockButAnotherProgramsOpenFileIs) {
+    MakeInstallation(location);
+    const std::string databaseFile = location + "\\DB_Data\\OrveLin.fdb";
+    const std::string archive = location + "\\DB_Data\\Архив\\OrveLin 2025.fbk";
+    testfiles::WriteTree(archive, "архив");
+    HANDLE server =
+        CreateFileA(databaseFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE other = CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const std::string report = CheckReadiness();
+    CloseHandle(other);
+    const std::string serversFile =
+        "файл базы данных " + databaseFile + " открыт сервером Firebird (так и должно быть";
+    const std::string problem =
+        OnlyProblem(report, "Обнаружены блокировки папки " + location + ": файл \"" + archive +
+                                "\" открыт другой программой.\r");
+    EXPECT_NE(problem.find("Что сделать: Закройте все программы"), std::string::npos) << problem;
+    EXPECT_NE(ViewText().find(serversFile), std::string::npos);
+
+    const std::string ready = CheckReadiness();
+    CloseHandle(server);
+    EXPECT_EQ(ready, kReady);
+    EXPECT_NE(ViewText().find("Блокировки папки " + location + ": не обнаружены; " + serversFile),
+              std::string::npos);
+}
+
 // The updater alone in a folder of its own, without the script library beside it, started there
 // (the library would also be found in the current folder).
 TEST_F(Readiness, MissingScriptLibraryIsReported) {
@@ -398,8 +432,8 @@ TEST_F(Readiness, LeftoverOfAnUnfinishedRunIsReported) {
 // the check with the run's own words.
 TEST_F(Readiness, ScriptTheRunWouldRefuseIsReported) {
     MakeInstallation(location);
-    for (const char* build : {"Updater_EmptyScript.exe", "Updater_CutScript.exe",
-                              "Updater_Utf8Script.exe"}) {
+    for (const char* build :
+         {"Updater_EmptyScript.exe", "Updater_CutScript.exe", "Updater_Utf8Script.exe"}) {
         SCOPED_TRACE(build);
         OpenUpdater(build);
         const std::vector<std::string> problems = Problems(CheckReadiness());

@@ -28,7 +28,10 @@ const std::string kSmallDrive = "S:\\";
 // clang-format off
 const char* const kPassed = "Пробное обновление на копии базы данных прошло: скрипт обновления выполнен без ошибок.\r\rВремя выполнения скрипта на копии: ";
 const char* const kFailed = "Пробное обновление на копии базы данных НЕ прошло: скрипт обновления остановился с ошибкой.\r\r";
-const char* const kLiveUntouched = "Рабочая база данных не изменялась и оставалась в многопользовательском режиме: пользователи могли работать все это время.";
+const char* const kLiveOnline = "Рабочая база данных в начале и в конце пробного обновления работала в многопользовательском режиме (Online): пользователи могли работать все это время.";
+const char* const kCopyOnly = "Пробное обновление работало только с копией базы данных в своей папке: копия восстановлена без теневых копий, и перед выполнением скрипта проверено, что ни скрипт обновления, ни код самой базы данных не обращаются к другим базам данных и не создают файлов вне копии";
+const char* const kCopyOnlyNotRun = "Пробное обновление работало только с копией базы данных в своей папке; скрипт обновления на ней не выполнялся.";
+const char* const kInterrupted = "Пробное обновление работает только с копией базы данных в своей папке: рабочая база данных им не изменялась.";
 const char* const kNoServerPart = "Программа обновления, исходя из заданного пути к обновляемой программе, обнаружила, что на данном компьютере отсутствует СЕРВЕРНАЯ часть обновляемой программы, поэтому выполнение данной функции невозможно!";
 const char* const kSuccess = "Обновление прошло успешно.\r\nЗавершите работу с программой.";
 // clang-format on
@@ -177,7 +180,7 @@ TEST_F(Trial, GoodReleaseGoesThroughOnACopyWhileAUserKeepsWorking) {
     EXPECT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
     EXPECT_NE(report.text.find("Ожидаемое время простоя при обновлении: около "),
               std::string::npos);
-    EXPECT_NE(report.text.find(kLiveUntouched), std::string::npos);
+    ExpectInOrder(report.text, {kCopyOnly, kLiveOnline});
 
     const std::string view = ViewText();
     ExpectInOrder(view, {"Пробное обновление на копии базы данных (",
@@ -218,7 +221,8 @@ TEST_F(Trial, ReleaseFailingOnTheCopyNamesTheStatementAndLeavesTheLiveDatabase) 
     ExpectInOrder(report.text,
                   {"------- STATEMENT --------\r", "INSERT INTO STORAGE_PLACES (ID, NAME) VALUES",
                    "-------   ERROR   --------\r", "STORAGE_PLACES",
-                   "Обновление с этим выпуском остановится на том же операторе", kLiveUntouched});
+                   "Обновление с этим выпуском остановится на том же операторе", kCopyOnly,
+                   kLiveOnline});
     const std::string view = ViewText();
     ExpectInOrder(view, {"CREATE TABLE WAREHOUSE_CELLS", "------- STATEMENT --------",
                          "INSERT INTO STORAGE_PLACES", "-------   ERROR   --------",
@@ -281,11 +285,19 @@ TEST_F(Trial, KilledTrialsFolderIsRemovedByTheNextAndTheUpdateThenSucceeds) {
     EXPECT_TRUE(testfiles::Exists(left[0] + "\\Пробное обновление.txt"));
     EXPECT_EQ(Version(), 6);
     EXPECT_EQ(Mode(), 0);
+    // A folder of someone else's that happens to bear the name: no note, so it stays.
+    const std::string foreign = location + "\\Trial$архив";
+    testfiles::WriteTree(foreign + "\\отчет.txt", "чужой файл");
 
     const Dialog report = RunTrial("Information", "Updater_Faults.exe");
     EXPECT_EQ(report.text.rfind(kPassed, 0), 0u) << report.text;
     EXPECT_NE(ViewText().find("Удалена папка прерванного пробного обновления \"" + left[0] + "\""),
               std::string::npos);
+    EXPECT_NE(ViewText().find("Папка \"" + foreign + "\" названа как папка пробного обновления"),
+              std::string::npos);
+    EXPECT_EQ(testfiles::ReadBytes(foreign + "\\отчет.txt"), "чужой файл");
+    EXPECT_EQ(TrialFolders(location), std::vector<std::string>{foreign});
+    testfiles::RemoveTree(foreign);
     ExpectLiveDatabaseAsBefore();
 
     ASSERT_NO_FATAL_FAILURE(StartAndConfirm(location, "Updater_Faults.exe"));
@@ -339,9 +351,9 @@ TEST_F(Trial, ScriptReachingAnotherDatabaseIsRefusedAndNothingOfItRuns) {
                                          "UPDATE VERSIO SET VERSIO_NO = 7;\r\ncommit;\r\n");
     SetEnvironmentVariableA("XQV_FAULT_SCRIPT_FILE", scriptFile.c_str());
     const Dialog report = RunTrial("Warning", "Updater_Faults.exe");
-    ExpectInOrder(report.text,
-                  {"Пробное обновление на копии базы данных не выполнено.\r\r",
-                   "обращается к другой базе данных", "CONNECT '" + location, kLiveUntouched});
+    ExpectInOrder(report.text, {"Пробное обновление на копии базы данных не выполнено.\r\r",
+                                "подключается к другой базе данных", "CONNECT '" + location,
+                                kCopyOnlyNotRun, kLiveOnline});
     EXPECT_EQ(ViewText().find("Выполняется скрипт обновления на копии"), std::string::npos);
     ExpectLiveDatabaseAsBefore();
 }
@@ -357,20 +369,78 @@ TEST_F(Trial, ClientOnlyInstallationIsRefusedLikeTheOtherDatabaseCommands) {
     EXPECT_TRUE(TrialFolders(location).empty());
 }
 
-// A failure half-way (here the test build's fault at the restore) ends the trial with an error
-// that says the live database was not touched, and the trial's folder goes all the same.
+// A failure half-way ends the trial with an error that says the live database was not touched,
+// and the trial's folder goes all the same: the test build's fault at the restore, and one in the
+// script step that is no failing statement (as the copy refusing the connection would be), which
+// must not read as the release's failure.
 TEST_F(Trial, ErrorHalfWayEndsTheTrialAndRemovesItsFolder) {
     MakeInstallation(location);
-    SetEnvironmentVariableA("XQV_FAULT_POINTS", "trial-restore");
-    OpenUpdater("Updater_Faults.exe");
+    for (const char* point : {"trial-restore", "trial-connect"}) {
+        SCOPED_TRACE(point);
+        SetEnvironmentVariableA("XQV_FAULT_POINTS", point);
+        OpenUpdater("Updater_Faults.exe");
+        TypeLocation(location);
+        TypePassword(testenv::FbPassword());
+        ChooseMenu(ids::mmOperations_TrialUpdate);
+        const std::string text = TakeErrorBox(120);
+        ExpectInOrder(text, {"Пробное обновление прервано ошибкой:\r", point, kInterrupted});
+        EXPECT_EQ(text.find("остановился с ошибкой"), std::string::npos) << text;
+        ExpectInOrder(ViewText(),
+                      {"Резервная копия создана за", "Папка пробного обновления", "удалена."});
+        ExpectLiveDatabaseAsBefore();
+    }
+}
+
+// The trial refuses what the run refuses, before it writes anything: after a run that left
+// something to undo (the database may be half-updated), and on a database in shutdown.
+TEST_F(Trial, UnfinishedRunAndADatabaseInShutdownAreRefused) {
+    MakeInstallation(location);
+    const std::string temp = location + "\\Tmp$131226100000";
+    testfiles::WriteTree(temp + "\\Old\\DB_Data\\OrveLin.fdb", "копия");
+    testfiles::WriteTree(temp + "\\Обновление не завершено.txt", "отметка");
+    OpenUpdater();
     TypeLocation(location);
     TypePassword(testenv::FbPassword());
     ChooseMenu(ids::mmOperations_TrialUpdate);
-    const std::string text = TakeErrorBox(120);
-    ExpectInOrder(text,
-                  {"Пробное обновление прервано ошибкой:\r", "trial-restore", kLiveUntouched});
-    ExpectInOrder(ViewText(),
-                  {"Резервная копия создана за", "Папка пробного обновления", "удалена."});
+    const std::string refusal = TakeErrorBox(120);
+    EXPECT_EQ(refusal.rfind("Предыдущее обновление программы в каталоге \"" + location +
+                                "\" не было завершено",
+                            0),
+              0u)
+        << refusal;
+    const std::string end = "Пробное обновление не выполнялось, ничего не изменено.";
+    EXPECT_EQ(refusal.substr(refusal.size() - end.size()), end);
+    EXPECT_TRUE(TrialFolders(location).empty());
+    testfiles::RemoveTree(temp);
+
+    xqv::ShutdownDatabase("fbclient.dll", db->Database(), testenv::FbUser(), testenv::FbPassword());
+    ChooseMenu(ids::mmOperations_TrialUpdate);
+    const Dialog report = WaitDialog("Information", 120);
+    ASSERT_NE(report.hwnd, nullptr) << ViewText();
+    Answer(report.hwnd, "OK");
+    ExpectInOrder(report.text, {"Пробное обновление не выполнялось.\r\r",
+                                "База данных уже находится в однопользовательском режиме "
+                                "(Shutdown)"});
+    EXPECT_EQ(ViewText().find("Резервное копирование рабочей базы данных"), std::string::npos);
+    EXPECT_TRUE(TrialFolders(location).empty());
+    EXPECT_EQ(Mode(), 1);
+    xqv::BringDatabaseOnline("fbclient.dll", db->Database(), testenv::FbUser(),
+                             testenv::FbPassword());
+}
+
+// Code of the database itself that reaches another database: on the copy it would reach the same
+// one, so the script is not run on it, and the report names the code.
+TEST_F(Trial, CopyWhoseCodeReachesAnotherDatabaseIsNotRunOn) {
+    MakeInstallation(location);
+    dbtest::Execute(db->Database(),
+                    "CREATE PROCEDURE SYNC_PRICES AS DECLARE X INTEGER; BEGIN EXECUTE STATEMENT "
+                    "'SELECT 1 FROM RDB$DATABASE' ON\r\n/* the head office */ external 'x.fdb' "
+                    "INTO :X; END");
+    const Dialog report = RunTrial("Warning");
+    ExpectInOrder(report.text, {"Пробное обновление на копии базы данных не выполнено.\r\r",
+                                "процедура SYNC_PRICES: обращается к другой базе данных",
+                                kCopyOnlyNotRun, kLiveOnline});
+    EXPECT_EQ(ViewText().find("Выполняется скрипт обновления на копии"), std::string::npos);
     ExpectLiveDatabaseAsBefore();
 }
 

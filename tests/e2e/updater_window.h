@@ -205,8 +205,13 @@ protected:
     // The next message box of the updater (an error box or a plain confirmation), its text, and
     // OK pressed.
     std::string TakeMessageBox(int seconds = 60) {
-        HWND box = gui::WaitWindow(title, seconds, "#32770");
-        if (!box || !gui::WaitVisible(box, 10)) return "(no message box) " + ViewText();
+        const std::string text = TakeMessageBoxOf(title, seconds);
+        return text == kNoBox ? kNoBox + (" " + ViewText()) : text;
+    }
+    // The same for the updater whose window (and so its boxes') has the title windowTitle.
+    static std::string TakeMessageBoxOf(const std::string& windowTitle, int seconds) {
+        HWND box = gui::WaitWindow(windowTitle, seconds, "#32770");
+        if (!box || !gui::WaitVisible(box, 10)) return kNoBox;
         const std::string text = gui::Text(GetDlgItem(box, 0xFFFF));
         Record("message box", text);
         Screenshot("e2e-box-" + CurrentTestName() + ".bmp");
@@ -214,6 +219,7 @@ protected:
         gui::WaitGone(box, 10);
         return text;
     }
+    static constexpr const char* kNoBox = "(no message box)";
     std::string TakeErrorBox(int seconds = 60) { return TakeMessageBox(seconds); }
 
     std::unique_ptr<gui::Program> program;

@@ -103,7 +103,8 @@ TEST(MainWindowInProcess, EntriesGoToViewWithoutLeadingCrAndToFileWithIt) {
 
 // The lines of a long script: the view keeps the newest within its bound, moves the oldest to the
 // file beside the log and says so at its top, keeps the failure block that was among the oldest,
-// and loses no line.
+// and loses no line: the file and the view together hold every line once, in order, whole, an
+// empty first line included, however the moved batches fall.
 TEST(MainWindowInProcess, LongRunsViewKeepsTheNewestAndMovesTheOldestBesideTheLog) {
     Window w(xqv::Project::OrveLin);
     const int total = 40000;
@@ -113,11 +114,14 @@ TEST(MainWindowInProcess, LongRunsViewKeepsTheNewestAndMovesTheOldestBesideTheLo
     };
     const std::vector<std::string> block = {xqv::kStatementHeader, "UPDATE X SET A = 1;",
                                             "-------   ERROR   --------", "lock conflict"};
+    std::vector<std::string> added = {""};
+    w.frm.AddLogViewLine("");
     for (int i = 0; i < total; ++i) {
         if (i == 10)
             for (const std::string& text : block)
                 w.frm.AddLogViewLine(text);
         w.frm.AddLogViewLine(line(i));
+        added.push_back(line(i));
     }
     const std::string view = gui::Text(gui::FindControl(w.frm.Handle(), ids::mLog));
     const std::string overflow = xqv::OverflowFileName(w.frm.LogFile());
@@ -132,15 +136,27 @@ TEST(MainWindowInProcess, LongRunsViewKeepsTheNewestAndMovesTheOldestBesideTheLo
     for (const std::string& text : block)
         joined += "\r\n" + text;
     EXPECT_NE(view.find(joined), std::string::npos) << "failure block";
-    EXPECT_EQ(view.substr(view.size() - line(total - 1).size()), line(total - 1));
-    EXPECT_EQ(moved.rfind(line(0) + "\r\n" + line(1) + "\r\n", 0), 0u);
-    for (int i : {0, 9, 10, 11, total / 2, total - 2, total - 1}) {
-        const std::string whole = line(i) + "\r\n";
-        const size_t inView = view.find("\r\n" + line(i) + "\r\n") != std::string::npos ||
-                              view.substr(view.size() - line(i).size()) == line(i);
-        const size_t inFile = moved.find(whole) != std::string::npos;
-        EXPECT_EQ(inView + inFile, 1u) << i;
-    }
+    ASSERT_GE(moved.size(), 2u);
+    EXPECT_EQ(moved.substr(moved.size() - 2), "\r\n");
+    // Every line of the file, then every line of the view after its note, but the block.
+    std::vector<std::string> seen;
+    const auto collect = [&](const std::string& text, size_t from) {
+        for (size_t start = from; start <= text.size();) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string one = text.substr(start, end - start);
+            if (std::find(block.begin(), block.end(), one) == block.end()) seen.push_back(one);
+            start = end + 2;
+        }
+    };
+    collect(moved.substr(0, moved.size() - 2), 0);
+    collect(view, view.find("\r\n") + 2);
+    size_t same = 0;
+    while (same < seen.size() && same < added.size() && seen[same] == added[same])
+        ++same;
+    EXPECT_EQ(seen.size(), added.size());
+    EXPECT_EQ(same, added.size()) << "first line that differs: "
+                                  << (same < seen.size() ? seen[same] : "(none)");
 }
 
 TEST(MainWindowInProcess, LogFileLostKeepsTheViewAndRaisesInOutError) {

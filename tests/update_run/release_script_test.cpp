@@ -61,31 +61,66 @@ TEST(ReleaseScript, OtherEncodingsAreRefused) {
 
 namespace {
 
-// A trial on a copy must not reach the live database, nor any other, through the script.
-TEST(ReleaseScript, StatementsReachingAnotherDatabaseAreFound) {
-    using xqv::ForeignDatabaseStatement;
-    EXPECT_EQ(ForeignDatabaseStatement("commit;\r\nUPDATE T SET A = 1;\r\n"), "");
-    EXPECT_EQ(ForeignDatabaseStatement("commit;\r\nCONNECT 'C:\\DB\\LIVE.FDB' USER 'SYSDBA';\r\n"),
-              "CONNECT 'C:\\DB\\LIVE.FDB' USER 'SYSDBA'");
-    EXPECT_EQ(ForeignDatabaseStatement("/* x */ create  Database 'c:\\new.fdb';"),
-              "create  Database 'c:\\new.fdb'");
-    EXPECT_EQ(ForeignDatabaseStatement("CREATE SCHEMA 'c:\\new.fdb';"),
-              "CREATE SCHEMA 'c:\\new.fdb'");
-    // An external data source, also in a procedure's body under another terminator and inside a
-    // dynamic statement's text.
-    const std::string procedure = "SET TERM ^ ;\r\nCREATE PROCEDURE P AS BEGIN\r\n  EXECUTE "
-                                  "STATEMENT 'DELETE FROM T'\r\n  ON\r\n  EXTERNAL DATA SOURCE "
-                                  "'live.fdb';\r\nEND^\r\nSET TERM ; ^\r\n";
-    EXPECT_EQ(ForeignDatabaseStatement(procedure).rfind("CREATE PROCEDURE P", 0), 0u);
-    EXPECT_NE(ForeignDatabaseStatement("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'EXECUTE "
-                                       "STATEMENT ''X'' ON EXTERNAL ''db''' ; END;"),
-              "");
-    // Words that only look alike (a table CONNECTIONS, a column EXTERNAL_ID), and a file the
-    // database itself adds.
-    EXPECT_EQ(ForeignDatabaseStatement("INSERT INTO CONNECTIONS VALUES (1);\r\nCREATE TABLE X "
-                                       "(EXTERNAL_ID INTEGER);\r\nALTER DATABASE ADD "
-                                       "DIFFERENCE FILE 'x.delta';\r\n"),
-              "");
+// A trial on a copy must reach nothing outside it: no other database, no file outside the copy.
+// Every spelling counts: any letter case, comments and line breaks between the words, a dynamic
+// statement's text.
+TEST(ReleaseScript, StatementsReachingOutsideTheDatabaseAreFoundInEverySpelling) {
+    const std::string anotherDatabase = "подключается к другой базе данных";
+    const std::string createsDatabase = "создает другую базу данных";
+    const std::string externalSource =
+        "обращается к другой базе данных (EXECUTE STATEMENT ... ON EXTERNAL)";
+    const std::string shadow = "создает теневую копию базы данных (файл вне базы данных)";
+    const std::string externalTable = "создает внешнюю таблицу (файл вне базы данных)";
+    const std::string addFile = "добавляет к базе данных файл (файл вне базы данных)";
+    const struct {
+        const char* statement;
+        std::string reach;
+    } cases[] = {
+        {"UPDATE T SET A = 1", ""},
+        {"CONNECT 'C:\\DB\\LIVE.FDB' USER 'SYSDBA'", anotherDatabase},
+        {"/* x */ connect 'live.fdb'", anotherDatabase},
+        {"create  Database 'c:\\new.fdb'", createsDatabase},
+        {"CREATE SCHEMA 'c:\\new.fdb'", createsDatabase},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' ON EXTERNAL 'db'; END", externalSource},
+        {"execute block as begin execute statement 'x' on external data source 'db'; end",
+         externalSource},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' On\r\n  ExTeRnAl 'db'; END", externalSource},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' ON /* c */ EXTERNAL 'db'; END",
+         externalSource},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' ON -- c\r\nEXTERNAL 'db'; END",
+         externalSource},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' ON/**/EXTERNAL 'db'; END", externalSource},
+        // A dynamic statement's own text, its comments included.
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'EXECUTE STATEMENT ''X'' ON /*''*/ EXTERNAL "
+         "''db'''; END",
+         externalSource},
+        {"create shadow 1 'd:\\shadow.shd'", shadow},
+        {"CREATE /* c */ Shadow 2 MANUAL 'd:\\s.shd'", shadow},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE SHADOW 3 ''x.shd'''; END", shadow},
+        {"CREATE TABLE PRICES EXTERNAL FILE 'c:\\prices.txt' (A CHAR(10))", externalTable},
+        {"recreate table prices external 'c:\\prices.txt' (a char(10))", externalTable},
+        {"ALTER DATABASE ADD FILE 'd:\\second.fdb' STARTING AT PAGE 10000", addFile},
+        {"alter database\r\n  add /* c */ file 'd:\\second.fdb'", addFile},
+        {"CREATE PROCEDURE P EXTERNAL NAME 'udr!p' ENGINE UDR",
+         "вызывает внешний код (EXTERNAL NAME)"},
+        // Words that only look alike, and a file the database names but does not create.
+        {"INSERT INTO CONNECTIONS VALUES (1)", ""},
+        {"CREATE TABLE X (EXTERNAL_ID INTEGER)", ""},
+        {"ALTER DATABASE ADD DIFFERENCE FILE 'x.delta'", ""},
+        // Literals count: a dynamic statement may be built from them.
+        {"INSERT INTO NOTES VALUES ('ON EXTERNAL')", externalSource},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xqv::OutsideReach(c.statement), c.reach) << c.statement;
+
+    // The first such statement of a script, also in a procedure's body under another terminator.
+    EXPECT_EQ(xqv::FirstOutsideStatement("commit;\r\nUPDATE T SET A = 1;\r\n").statement, "");
+    const xqv::OutsideStatement found = xqv::FirstOutsideStatement(
+        "UPDATE T SET A = 1;\r\nSET TERM ^ ;\r\nCREATE PROCEDURE P AS BEGIN\r\n  EXECUTE "
+        "STATEMENT 'DELETE FROM T'\r\n  ON\r\n  EXTERNAL DATA SOURCE 'live.fdb';\r\nEND^\r\nSET "
+        "TERM ; ^\r\n");
+    EXPECT_EQ(found.statement.rfind("CREATE PROCEDURE P", 0), 0u) << found.statement;
+    EXPECT_EQ(found.reach, externalSource);
 }
 
 TEST(TrialForecast, PartsAndTotalInMinutesAndSeconds) {

@@ -185,11 +185,43 @@ TEST_F(FinishedUpdate, LogFailureInStage11WithARestoreThatCannotFinishKeepsTheMa
     EXPECT_EQ(testfiles::Snapshot(xqv::Context.BackupProgramDir), before);
 }
 
-// The update went through and only its marker cannot be removed: no rollback, an error that says
-// the release is in place and what to do with the file.
-TEST_F(FinishedUpdate, MarkerThatCannotBeRemovedIsReportedNotRolledBack) {
+// The update went through and only its marker cannot be removed (something holds it, as a virus
+// scanner may): a note beside it says that the run finished, the run succeeds, and the next run
+// removes both and goes on to its question.
+TEST_F(FinishedUpdate, MarkerThatCannotBeRemovedIsMarkedFinishedAndTheNextRunGoesOn) {
     HoldAt(
         "Временная папка \"", [&] { return Marker(); }, FILE_SHARE_READ);
+    xqv::UpdateProgram(location, "", "Orvelin");
+    EXPECT_TRUE(Logged("Файл \"" + Marker() +
+                       "\" удалить не удалось; в нем отмечено, что "
+                       "обновление завершено"));
+    EXPECT_FALSE(window.releaseInPlace);
+    EXPECT_FALSE(Logged("Обновление завершено с ошибками"));
+    const std::string tempDir = xqv::Context.TempDir;
+    for (HANDLE held : handles)
+        CloseHandle(held);
+    handles.clear();
+
+    window.answers = {xqv::DialogAnswer::No};
+    Sleep(1100); // a new run in another second gets a temporary folder of its own
+    EXPECT_THROW(xqv::UpdateProgram(location, "", "Orvelin"), xqv::SilentAbort);
+    EXPECT_TRUE(
+        Logged("Удален файл-отметка завершенного обновления \"" + tempDir + "\\" + kMarker + "\""));
+    EXPECT_FALSE(testfiles::Exists(tempDir + "\\" + kMarker));
+    EXPECT_TRUE(testfiles::Exists(tempDir + "\\Old\\Program\\OrveLin.exe"));
+}
+
+// Neither can the marker be removed nor a note be written beside it: no rollback, an error that
+// says the release is in place and what to do with the file.
+TEST_F(FinishedUpdate, MarkerThatCannotBeRemovedNorMarkedFinishedIsReportedNotRolledBack) {
+    HoldAt(
+        "Временная папка \"",
+        [&] {
+            // The note's name taken by a folder.
+            testfiles::MakeFolders(xqv::Context.TempDir + "\\Обновление завершено.txt");
+            return Marker();
+        },
+        FILE_SHARE_READ);
     const std::string message = FailingRun();
     EXPECT_EQ(message.rfind("Невозможно удалить файл " + Marker() + "!", 0), 0u) << message;
     EXPECT_NE(message.find("новая версия установлена; восстанавливать резервную копию не нужно"),
